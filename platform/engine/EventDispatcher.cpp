@@ -1,0 +1,248 @@
+#include "engine/EventDispatcher.h"
+
+#include <algorithm>
+
+#include "engine/Director.h"
+#include "engine/Node.h"
+
+namespace eng {
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    auto* l = new EventListenerTouchOneByOne();
+    l->autorelease();
+    return l;
+}
+
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    auto* l = new EventListenerKeyboard();
+    l->autorelease();
+    return l;
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* l, Node* node) {
+    if (!l || !node || l->registered_) return;
+    l->retain();
+    l->registered_ = true;
+    l->node_ = node;
+    l->fixedPriority_ = 0;
+    listeners_.push_back(l);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* l, int priority) {
+    if (!l || l->registered_) return;
+    l->retain();
+    l->registered_ = true;
+    l->node_ = nullptr;
+    l->fixedPriority_ = priority == 0 ? 1 : priority;
+    listeners_.push_back(l);
+}
+
+void EventDispatcher::removeEventListener(EventListener* l) {
+    if (!l || l->dead_) return;
+    auto it = std::find(listeners_.begin(), listeners_.end(), l);
+    if (it == listeners_.end()) return;
+    l->dead_ = true;
+    if (!dispatching_) sweep();
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node) {
+    bool any = false;
+    for (auto* l : listeners_)
+        if (l->node_ == node && !l->dead_) {
+            l->dead_ = true;
+            any = true;
+        }
+    if (any && !dispatching_) sweep();
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    for (auto* l : listeners_) l->dead_ = true;
+    if (!dispatching_) sweep();
+}
+
+size_t EventDispatcher::listenerCount() const {
+    return static_cast<size_t>(std::count_if(listeners_.begin(), listeners_.end(), [](auto* l) { return !l->dead_; }));
+}
+
+void EventDispatcher::sweep() {
+    for (size_t i = 0; i < listeners_.size();) {
+        EventListener* l = listeners_[i];
+        if (l->dead_) {
+            listeners_.erase(listeners_.begin() + static_cast<long>(i));
+            l->registered_ = false;
+            l->dead_ = false;
+            std::erase_if(claims_, [l](auto& c) { return c.second == l; });
+            l->node_ = nullptr;
+            l->release();
+        } else {
+            ++i;
+        }
+    }
+}
+
+void EventDispatcher::orderedListeners(std::vector<EventListener*>& out, bool touch) {
+    out.clear();
+    auto wanted = [touch](EventListener* l) {
+        if (l->dead_ || !l->enabled_) return false;
+        bool isTouch = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
+        return isTouch == touch;
+    };
+    // fixed priorities below zero come first
+    std::vector<EventListener*> fixed;
+    for (auto* l : listeners_)
+        if (!l->node_ && wanted(l)) fixed.push_back(l);
+    std::stable_sort(fixed.begin(), fixed.end(),
+                     [](auto* a, auto* b) { return a->fixedPriority_ < b->fixedPriority_; });
+    for (auto* l : fixed)
+        if (l->fixedPriority_ < 0) out.push_back(l);
+
+    // scene-graph listeners: the node drawn last is the front-most
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (scene) {
+        nodeScratch_.clear();
+        visitInDrawOrder(scene, [this](Node* n) { nodeScratch_.push_back(n); });
+        for (auto it = nodeScratch_.rbegin(); it != nodeScratch_.rend(); ++it) {
+            Node* n = *it;
+            if (!n->isRunning()) continue;
+            for (auto* l : listeners_)
+                if (l->node_ == n && wanted(l)) out.push_back(l);
+        }
+    }
+    for (auto* l : fixed)
+        if (l->fixedPriority_ > 0) out.push_back(l);
+}
+
+Touch* EventDispatcher::findTouch(int id) const {
+    for (auto* t : touches_)
+        if (t->getID() == id) return t;
+    return nullptr;
+}
+
+bool EventDispatcher::isTouchDown(int id) const { return findTouch(id) != nullptr; }
+
+void EventDispatcher::touchBegan(int id, Vec2 p) {
+    if (!enabled_ || Director::getInstance()->isInTransition()) return;
+    if (findTouch(id)) touchCancelled(id);
+    auto* touch = new Touch();
+    touch->setTouchInfo(id, p);
+    touch->setStart(p);
+    touches_.push_back(touch);
+
+    ++dispatching_;
+    std::vector<EventListener*> order;
+    orderedListeners(order, true);
+    for (auto* l : order) l->retain();
+    Event event;
+    for (auto* base : order) {
+        auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+        if (l->dead_ || !l->enabled_ || !l->onTouchBegan) continue;
+        event.setCurrentTarget(l->node_);
+        if (l->onTouchBegan(touch, &event)) {
+            claims_.emplace_back(touch, l);
+            if (l->swallow_) break;
+        }
+        if (event.isStopped()) break;
+    }
+    for (auto* l : order) l->release();
+    --dispatching_;
+    if (!dispatching_) sweep();
+}
+
+void EventDispatcher::touchMoved(int id, Vec2 p) {
+    Touch* touch = findTouch(id);
+    if (!touch || !enabled_ || Director::getInstance()->isInTransition()) return;
+    touch->setTouchInfo(id, p);
+    ++dispatching_;
+    std::vector<EventListener*> claimers;
+    for (auto& [t, l] : claims_)
+        if (t == touch) claimers.push_back(l);
+    for (auto* l : claimers) l->retain();
+    Event event;
+    for (auto* base : claimers) {
+        auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+        if (l->dead_ || !l->onTouchMoved) continue;
+        event.setCurrentTarget(l->node_);
+        l->onTouchMoved(touch, &event);
+    }
+    for (auto* l : claimers) l->release();
+    --dispatching_;
+    if (!dispatching_) sweep();
+}
+
+void EventDispatcher::touchEnded(int id, Vec2 p) { endTouch(id, p, false); }
+
+void EventDispatcher::touchCancelled(int id) {
+    Touch* t = findTouch(id);
+    if (t) endTouch(id, t->getLocation(), true);
+}
+
+void EventDispatcher::endTouch(int id, Vec2 p, bool cancelled) {
+    Touch* touch = findTouch(id);
+    if (!touch) return;
+    touches_.erase(std::find(touches_.begin(), touches_.end(), touch));
+    touch->setTouchInfo(id, p);
+    // A fade that started after the touch began swallows its end, as input is blocked then.
+    bool deliver = enabled_ && !Director::getInstance()->isInTransition();
+    ++dispatching_;
+    std::vector<EventListener*> claimers;
+    for (auto& [t, l] : claims_)
+        if (t == touch) claimers.push_back(l);
+    std::erase_if(claims_, [touch](auto& c) { return c.first == touch; });
+    for (auto* l : claimers) l->retain();
+    Event event;
+    if (deliver)
+        for (auto* base : claimers) {
+            auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+            if (l->dead_) continue;
+            event.setCurrentTarget(l->node_);
+            if (cancelled) {
+                if (l->onTouchCancelled) l->onTouchCancelled(touch, &event);
+            } else if (l->onTouchEnded) {
+                l->onTouchEnded(touch, &event);
+            }
+        }
+    for (auto* l : claimers) l->release();
+    --dispatching_;
+    delete touch;
+    if (!dispatching_) sweep();
+}
+
+void EventDispatcher::keyPressed(KeyCode k) {
+    if (!enabled_ || Director::getInstance()->isInTransition()) return;
+    ++dispatching_;
+    std::vector<EventListener*> order;
+    orderedListeners(order, false);
+    for (auto* l : order) l->retain();
+    Event event;
+    for (auto* base : order) {
+        auto* l = dynamic_cast<EventListenerKeyboard*>(base);
+        if (!l || l->dead_ || !l->onKeyPressed) continue;
+        event.setCurrentTarget(l->node_);
+        l->onKeyPressed(k, &event);
+        if (event.isStopped()) break;
+    }
+    for (auto* l : order) l->release();
+    --dispatching_;
+    if (!dispatching_) sweep();
+}
+
+void EventDispatcher::keyReleased(KeyCode k) {
+    if (!enabled_ || Director::getInstance()->isInTransition()) return;
+    ++dispatching_;
+    std::vector<EventListener*> order;
+    orderedListeners(order, false);
+    for (auto* l : order) l->retain();
+    Event event;
+    for (auto* base : order) {
+        auto* l = dynamic_cast<EventListenerKeyboard*>(base);
+        if (!l || l->dead_ || !l->onKeyReleased) continue;
+        event.setCurrentTarget(l->node_);
+        l->onKeyReleased(k, &event);
+        if (event.isStopped()) break;
+    }
+    for (auto* l : order) l->release();
+    --dispatching_;
+    if (!dispatching_) sweep();
+}
+
+}  // namespace eng

@@ -1,0 +1,46 @@
+// Files: an asset root with search paths for reading, and the writable directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    // Asset lookup: relative names are tried under each search path in order, then as given.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path, bool front = false);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+    // The full path of an existing file, or "" when no search path holds it.
+    std::string fullPathForFilename(const std::string& name) const;
+    bool isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
+    static bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+    long getFileSize(const std::string& name) const;  // -1 when missing
+    std::string getStringFromFile(const std::string& name) const;  // "" when missing
+    std::vector<uint8_t> getDataFromFile(const std::string& name) const;
+
+    // The writable directory; its path always ends with a separator.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& path);
+
+    // Writes through a temporary file that is flushed and renamed into place, so a crash
+    // never leaves a half-written file under `path`.
+    bool writeStringToFile(const std::string& data, const std::string& path) const;
+    bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const;
+    bool isDirectoryExist(const std::string& path) const;
+    bool createDirectory(const std::string& path) const;  // with missing parents
+    bool removeDirectory(const std::string& path) const;  // with its content
+    bool removeFile(const std::string& path) const;
+    bool renameFile(const std::string& from, const std::string& to) const;
+    std::vector<std::string> listFiles(const std::string& dir) const;
+
+private:
+    std::vector<std::string> searchPaths_;
+    std::string writable_;
+};
+
+}  // namespace eng

@@ -1,0 +1,144 @@
+#include "engine/Scheduler.h"
+
+#include <algorithm>
+
+#include "engine/Action.h"
+
+namespace eng {
+
+Scheduler::Scheduler() : actionManager_(new ActionManager()) {}
+
+Scheduler::~Scheduler() {
+    for (auto* u : updates_) delete u;
+    for (auto* t : timers_) delete t;
+    delete actionManager_;
+}
+
+void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback fn) {
+    for (auto* u : updates_)
+        if (u->target == target && !u->dead) {
+            u->priority = priority;
+            u->fn = std::move(fn);
+            return;
+        }
+    auto* u = new Update{target, priority, std::move(fn)};
+    auto pos = std::upper_bound(updates_.begin(), updates_.end(), u,
+                                [](const Update* a, const Update* b) { return a->priority < b->priority; });
+    updates_.insert(pos, u);
+    if (paused)
+        paused_.insert(target);
+    else
+        paused_.erase(target);
+}
+
+void Scheduler::unscheduleUpdate(void* target) {
+    for (auto* u : updates_)
+        if (u->target == target) u->dead = true;
+}
+
+Scheduler::Timer* Scheduler::findTimer(const std::string& key, const void* target) const {
+    for (auto* t : timers_)
+        if (!t->dead && t->target == target && t->key == key) return t;
+    return nullptr;
+}
+
+void Scheduler::schedule(Callback fn, void* target, float interval, unsigned repeat, float delay, bool paused,
+                         const std::string& key) {
+    if (Timer* t = findTimer(key, target)) {
+        t->interval = interval;
+        return;
+    }
+    auto* t = new Timer{target, key, std::move(fn), interval, delay, 0, repeat, 0, delay > 0};
+    timers_.push_back(t);
+    if (paused)
+        paused_.insert(target);
+    else
+        paused_.erase(target);
+}
+
+void Scheduler::unschedule(const std::string& key, void* target) {
+    if (Timer* t = findTimer(key, target)) t->dead = true;
+}
+
+bool Scheduler::isScheduled(const std::string& key, const void* target) const {
+    return findTimer(key, target) != nullptr;
+}
+
+void Scheduler::unscheduleAllForTarget(void* target) {
+    for (auto* t : timers_)
+        if (t->target == target) t->dead = true;
+    unscheduleUpdate(target);
+    paused_.erase(target);
+}
+
+void Scheduler::unscheduleAll() {
+    for (auto* t : timers_) t->dead = true;
+    for (auto* u : updates_) u->dead = true;
+    paused_.clear();
+}
+
+void Scheduler::pauseTarget(void* target) { paused_.insert(target); }
+void Scheduler::resumeTarget(void* target) { paused_.erase(target); }
+bool Scheduler::isTargetPaused(const void* target) const { return paused_.count(target) != 0; }
+
+void Scheduler::performFunctionInMainThread(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back(std::move(fn));
+}
+
+size_t Scheduler::pendingMainThreadFunctions() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return queue_.size();
+}
+
+void Scheduler::runMainThreadQueue() {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (queue_.empty()) return;
+        running_.swap(queue_);
+    }
+    for (auto& fn : running_) fn();
+    running_.clear();
+}
+
+void Scheduler::update(float dt) {
+    dt *= timeScale_;
+    updating_ = true;
+    runMainThreadQueue();
+
+    // The action manager runs before every other update, as engines do.
+    actionManager_->update(dt);
+
+    size_t nu = updates_.size();
+    for (size_t i = 0; i < nu; ++i) {
+        Update* u = updates_[i];
+        if (!u->dead && !paused_.count(u->target)) u->fn(dt);
+    }
+
+    // Timers scheduled during this loop wait for the next frame.
+    size_t nt = timers_.size();
+    for (size_t i = 0; i < nt; ++i) {
+        Timer* t = timers_[i];
+        if (t->dead || paused_.count(t->target)) continue;
+        t->elapsed += dt;
+        double due = t->useDelay ? t->delay : t->interval;
+        if (t->elapsed + kTimeEpsilon < due) continue;
+        // carry the remainder so that a 0.5 s selector keeps its rhythm
+        t->elapsed = std::max(0.0, t->elapsed - due);
+        t->useDelay = false;
+        bool last = t->repeat != REPEAT_FOREVER && t->timesFired >= t->repeat;
+        ++t->timesFired;
+        if (last) t->dead = true;
+        // the callback may unschedule this timer or delete its target: copy it first
+        Callback fn = t->fn;
+        fn(static_cast<float>(due == 0 ? dt : due));
+    }
+    updating_ = false;
+
+    auto isDeadU = [](Update* u) { if (u->dead) { delete u; return true; } return false; };
+    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), isDeadU), updates_.end());
+    auto isDeadT = [](Timer* t) { if (t->dead) { delete t; return true; } return false; };
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), isDeadT), timers_.end());
+}
+
+}  // namespace eng

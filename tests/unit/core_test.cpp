@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/Random.h"
+#include "engine/Scheduler.h"
+#include "support.h"
+
+using namespace eng;
+
+TEST_F(EngineTest, AutoreleasedNodeIsFreedAtFrameEndUnlessRetained) {
+    struct Probe : Node {
+        bool* gone;
+        ~Probe() override { *gone = true; }
+    };
+    bool goneA = false, goneB = false;
+    auto* a = new Probe();
+    a->gone = &goneA;
+    a->autorelease();
+    auto* b = new Probe();
+    b->gone = &goneB;
+    b->autorelease();
+    scene->addChild(b);
+    frame();
+    EXPECT_TRUE(goneA);
+    EXPECT_FALSE(goneB);
+    b->removeFromParent();
+    EXPECT_TRUE(goneB);
+}
+
+TEST_F(EngineTest, EqualZKeepsArrivalOrderAndReorderMovesToEnd) {
+    auto* a = Node::create();
+    auto* b = Node::create();
+    auto* c = Node::create();
+    scene->addChild(a, 1);
+    scene->addChild(b, 0);
+    scene->addChild(c, 1);
+    ASSERT_EQ(scene->getChildrenCount(), 3u);
+    EXPECT_EQ(scene->getChildren()[0], b);
+    EXPECT_EQ(scene->getChildren()[1], a);
+    EXPECT_EQ(scene->getChildren()[2], c);
+    a->setLocalZOrder(1);  // re-setting z moves it behind its equals
+    EXPECT_EQ(scene->getChildren()[2], a);
+}
+
+TEST_F(EngineTest, WorldSpaceFollowsParentsTransform) {
+    auto* parent = Node::create();
+    parent->setContentSize(Size(100, 50));
+    parent->setAnchorPoint(Vec2(0.5f, 0.5f));
+    parent->setPosition(200, 200);
+    parent->setScale(2);
+    auto* child = Node::create();
+    child->setPosition(10, 10);
+    parent->addChild(child);
+    scene->addChild(parent);
+    Vec2 w = child->convertToWorldSpace(Vec2());
+    EXPECT_FLOAT_EQ(w.x, 200 - 100 + 20);
+    EXPECT_FLOAT_EQ(w.y, 200 - 50 + 20);
+    Vec2 back = child->convertToNodeSpace(w);
+    EXPECT_NEAR(back.x, 0, 1e-4);
+    Rect box = parent->getBoundingBox();
+    EXPECT_FLOAT_EQ(box.origin.x, 100);
+    EXPECT_FLOAT_EQ(box.size.width, 200);
+    parent->setScaleX(-2);  // mirrored: same box
+    EXPECT_FLOAT_EQ(parent->getBoundingBox().origin.x, 100);
+}
+
+TEST_F(EngineTest, OpacityAndColourCascadeOnlyWhenEnabled) {
+    auto* parent = Node::create();
+    auto* child = Node::create();
+    parent->addChild(child);
+    parent->setOpacity(128);
+    EXPECT_EQ(child->getDisplayedOpacity(), 255);
+    parent->setCascadeOpacityEnabled(true);
+    EXPECT_EQ(child->getDisplayedOpacity(), 128);
+    parent->setCascadeColorEnabled(true);
+    parent->setColor(Color3B(100, 200, 50));
+    child->setColor(Color3B(255, 128, 255));
+    EXPECT_EQ(child->getDisplayedColor(), Color3B(100, 100, 50));
+}
+
+TEST_F(EngineTest, SchedulesOnANodeOffStageWaitForItToEnter) {
+    auto* n = Node::create();
+    int calls = 0;
+    n->schedule([&](float) { ++calls; }, 0.5f, "tick");
+    n->retain();
+    frames(60);
+    EXPECT_EQ(calls, 0);
+    scene->addChild(n);
+    n->release();
+    frames(29);
+    EXPECT_EQ(calls, 0);
+    frame();
+    EXPECT_EQ(calls, 1);
+    frames(30);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(EngineTest, ScheduleRepeatDelayAndOnce) {
+    auto* n = Node::create();
+    scene->addChild(n);
+    std::vector<unsigned> at;
+    n->schedule([&](float) { at.push_back(director()->getTotalFrames()); }, 1.0f, 2, 0.5f, "r");
+    int once = 0;
+    n->scheduleOnce([&](float) { ++once; }, 0.25f, "o");
+    frames(400);
+    EXPECT_EQ(at, (std::vector<unsigned>{30, 90, 150}));
+    EXPECT_EQ(once, 1);
+}
+
+TEST_F(EngineTest, RunOnMainThreadQueueRunsPostsFromOtherThreadsAtNextFrame) {
+    int value = 0;
+    std::thread t([&] { director()->getScheduler()->performFunctionInMainThread([&] { value = 42; }); });
+    t.join();
+    EXPECT_EQ(value, 0);
+    frame();
+    EXPECT_EQ(value, 42);
+}
+
+namespace {
+struct TouchNode : Node {
+    std::vector<std::string>* log;
+    bool claim = true;
+    static TouchNode* make(std::vector<std::string>* log, const std::string& name, bool swallow) {
+        auto* n = new TouchNode();
+        n->autorelease();
+        n->log = log;
+        n->setName(name);
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(swallow);
+        l->onTouchBegan = [n](Touch*, Event*) { n->log->push_back(n->getName() + ":began"); return n->claim; };
+        l->onTouchEnded = [n](Touch*, Event*) { n->log->push_back(n->getName() + ":ended"); };
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, n);
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(EngineTest, TouchGoesFrontMostFirstAndSwallowingStopsIt) {
+    std::vector<std::string> log;
+    auto* back = TouchNode::make(&log, "back", true);
+    auto* front = TouchNode::make(&log, "front", false);
+    auto* top = TouchNode::make(&log, "top", true);
+    scene->addChild(back, 0);
+    scene->addChild(front, 0);
+    scene->addChild(top, 5);
+    top->claim = false;
+    auto* d = director()->getEventDispatcher();
+    d->touchBegan(1, Vec2(10, 10));
+    d->touchEnded(1, Vec2(10, 10));
+    EXPECT_EQ(log, (std::vector<std::string>{"top:began", "front:began", "back:began", "front:ended", "back:ended"}));
+}
+
+TEST_F(EngineTest, FadeBringsSceneInAtStartBlocksTouchesAndReleasesOldAtEnd) {
+    std::vector<std::string> log;
+    auto* next = Scene::create();
+    auto* toucher = TouchNode::make(&log, "n", true);
+    next->addChild(toucher);
+    std::vector<std::string> shown;
+    director()->onSceneShown = [&](Scene* s) { shown.push_back(s == next ? "next" : "other"); };
+    bool oldGone = false;
+    struct Probe : Node {
+        bool* gone;
+        ~Probe() override { *gone = true; }
+    };
+    auto* p = new Probe();
+    p->gone = &oldGone;
+    p->autorelease();
+    scene->addChild(p);
+    director()->replaceScene(TransitionFade::create(0.5f, next));
+    frame();
+    EXPECT_TRUE(next->isRunning());
+    EXPECT_TRUE(director()->isInTransition());
+    director()->getEventDispatcher()->touchBegan(1, Vec2());
+    EXPECT_TRUE(log.empty());
+    frames(29);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(oldGone);
+    frame();
+    EXPECT_EQ(shown, std::vector<std::string>{"next"});
+    EXPECT_TRUE(oldGone);
+    EXPECT_EQ(director()->getRunningScene(), next);
+    scene = next;
+    director()->getEventDispatcher()->touchBegan(2, Vec2());
+    EXPECT_EQ(log, std::vector<std::string>{"n:began"});
+}
+
+TEST(RandomEngine, SameSeedGivesSameDraws) {
+    RandomEngine::seed(7);
+    std::vector<int> a;
+    for (int i = 0; i < 20; ++i) a.push_back(randomInt(1, 6));
+    float fa = random01();
+    RandomEngine::seed(7);
+    std::vector<int> b;
+    for (int i = 0; i < 20; ++i) b.push_back(randomInt(1, 6));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(fa, random01());
+    for (int v : a) {
+        EXPECT_GE(v, 1);
+        EXPECT_LE(v, 6);
+    }
+}
