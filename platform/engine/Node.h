@@ -159,6 +159,8 @@ public:
     virtual const char* getTypeName() const { return "Node"; }
     // Adds what this kind of node shows in a dump beyond the common fields.
     virtual void describe(JsonWriter& w) const;
+    // The nodes a dump lists under this one (a table view lists its visible cells).
+    virtual std::vector<Node*> getDumpChildren() const { return children_; }
 
 protected:
     void insertChild(Node* child, int z);
