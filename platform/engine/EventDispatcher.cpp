@@ -9,6 +9,7 @@ namespace eng {
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     auto* l = new EventListenerTouchOneByOne();
+    l->isTouch_ = true;
     l->autorelease();
     return l;
 }
@@ -82,15 +83,17 @@ void EventDispatcher::sweep() {
 
 void EventDispatcher::orderedListeners(std::vector<EventListener*>& out, bool touch) {
     out.clear();
-    auto wanted = [touch](EventListener* l) {
-        if (l->dead_ || !l->enabled_) return false;
-        bool isTouch = dynamic_cast<EventListenerTouchOneByOne*>(l) != nullptr;
-        return isTouch == touch;
-    };
+    auto wanted = [touch](EventListener* l) { return !l->dead_ && l->enabled_ && l->isTouch_ == touch; };
     // fixed priorities below zero come first
     std::vector<EventListener*> fixed;
-    for (auto* l : listeners_)
-        if (!l->node_ && wanted(l)) fixed.push_back(l);
+    drawIndex_.clear();
+    for (auto* l : listeners_) {
+        if (!wanted(l)) continue;
+        if (!l->node_)
+            fixed.push_back(l);
+        else
+            drawIndex_.emplace(l->node_, -1);
+    }
     std::stable_sort(fixed.begin(), fixed.end(),
                      [](auto* a, auto* b) { return a->fixedPriority_ < b->fixedPriority_; });
     for (auto* l : fixed)
@@ -98,15 +101,19 @@ void EventDispatcher::orderedListeners(std::vector<EventListener*>& out, bool to
 
     // scene-graph listeners: the node drawn last is the front-most
     Scene* scene = Director::getInstance()->getRunningScene();
-    if (scene) {
-        nodeScratch_.clear();
-        visitInDrawOrder(scene, [this](Node* n) { nodeScratch_.push_back(n); });
-        for (auto it = nodeScratch_.rbegin(); it != nodeScratch_.rend(); ++it) {
-            Node* n = *it;
-            if (!n->isRunning()) continue;
-            for (auto* l : listeners_)
-                if (l->node_ == n && wanted(l)) out.push_back(l);
-        }
+    if (scene && !drawIndex_.empty()) {
+        int counter = 0;
+        visitInDrawOrder(scene, [this, &counter](Node* n) {
+            auto it = drawIndex_.find(n);
+            if (it != drawIndex_.end()) it->second = counter;
+            ++counter;
+        });
+        size_t first = out.size();
+        for (auto* l : listeners_)
+            if (l->node_ && wanted(l) && l->node_->isRunning() && drawIndex_[l->node_] >= 0) out.push_back(l);
+        std::stable_sort(out.begin() + static_cast<long>(first), out.end(), [this](auto* a, auto* b) {
+            return drawIndex_[a->node_] > drawIndex_[b->node_];
+        });
     }
     for (auto* l : fixed)
         if (l->fixedPriority_ > 0) out.push_back(l);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -53,6 +54,7 @@ protected:
     bool enabled_ = true;
     bool registered_ = false;
     bool dead_ = false;
+    bool isTouch_ = false;
     Node* node_ = nullptr;
     int fixedPriority_ = 0;
 };
@@ -123,7 +125,7 @@ private:
     std::vector<EventListener*> listeners_;  // retained
     std::vector<Touch*> touches_;             // owned
     std::vector<std::pair<Touch*, EventListenerTouchOneByOne*>> claims_;  // in claim order
-    std::vector<Node*> nodeScratch_;
+    std::unordered_map<Node*, int> drawIndex_;
     bool enabled_ = true;
     int dispatching_ = 0;
 };

@@ -1,0 +1,33 @@
+# Two commands do all the set-up: `make play` runs the game, `make test` runs the tests.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
+ifeq ($(WERROR),1)
+CMAKE_ARGS += -DKW_WERROR=ON
+endif
+
+.PHONY: all setup configure build play test bench clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	@scripts/play.sh $(BUILD)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@$(BUILD)/bench/kw_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+	  --benchmark_display_aggregates_only=true 2>&1 | grep -E 'median|Run on|CPU|^-|Benchmark'
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,188 @@
+// Real JNI back end. Every local reference made for a call is deleted before it returns, so
+// any number of calls from one native frame never fills the local-reference table.
+#include <jni.h>
+#include <pthread.h>
+
+#include <mutex>
+
+#include "engine/Trace.h"
+#include "engine/jni/JniHelper.h"
+
+namespace eng::jni {
+
+namespace {
+
+JavaVM* g_vm = nullptr;
+jobject g_classLoader = nullptr;  // global reference to the application's class loader
+jmethodID g_loadClass = nullptr;
+pthread_key_t g_envKey;
+std::once_flag g_keyOnce;
+
+// Threads we attached are detached when they end.
+void detachOnExit(void*) {
+    if (g_vm) g_vm->DetachCurrentThread();
+}
+
+JNIEnv* threadEnv() {
+    if (!g_vm) return nullptr;
+    std::call_once(g_keyOnce, [] { pthread_key_create(&g_envKey, detachOnExit); });
+    JNIEnv* env = nullptr;
+    jint r = g_vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+    if (r == JNI_OK) return env;
+    if (r != JNI_EDETACHED) return nullptr;
+#ifdef __ANDROID__
+    if (g_vm->AttachCurrentThread(&env, nullptr) != JNI_OK) return nullptr;
+#else
+    if (g_vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK) return nullptr;
+#endif
+    pthread_setspecific(g_envKey, env);
+    return env;
+}
+
+bool clearException(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionClear();
+    return true;
+}
+
+jclass findClass(JNIEnv* env, const std::string& classPath) {
+    if (!g_classLoader) {
+        jclass c = env->FindClass(classPath.c_str());
+        clearException(env);
+        return c;
+    }
+    std::string dotted = classPath;
+    for (char& ch : dotted)
+        if (ch == '/') ch = '.';
+    jstring name = env->NewStringUTF(dotted.c_str());
+    auto cls = static_cast<jclass>(env->CallObjectMethod(g_classLoader, g_loadClass, name));
+    env->DeleteLocalRef(name);
+    if (clearException(env)) {
+        if (cls) env->DeleteLocalRef(cls);
+        return nullptr;
+    }
+    return cls;
+}
+
+class JniBackend : public Backend {
+public:
+    Result callStatic(const std::string& classPath, const std::string& method, const std::string& sig, Type result,
+                      const std::vector<Arg>& args) override {
+        Result r;
+        JNIEnv* env = threadEnv();
+        if (!env) {
+            log("host call %s.%s%s: no Java environment on this thread", classPath.c_str(), method.c_str(),
+                sig.c_str());
+            return r;
+        }
+        jclass cls = findClass(env, classPath);
+        if (!cls) {
+            log("host call: class %s not found (method %s, signature %s)", classPath.c_str(), method.c_str(),
+                sig.c_str());
+            return r;
+        }
+        jmethodID mid = env->GetStaticMethodID(cls, method.c_str(), sig.c_str());
+        if (!mid || clearException(env)) {
+            clearException(env);
+            env->DeleteLocalRef(cls);
+            log("host call: static method %s not found in %s (signature %s)", method.c_str(), classPath.c_str(),
+                sig.c_str());
+            return r;
+        }
+        std::vector<jvalue> values(args.size());
+        std::vector<jstring> strings;
+        strings.reserve(args.size());
+        for (size_t k = 0; k < args.size(); ++k) {
+            const Arg& a = args[k];
+            switch (a.type) {
+                case Type::Boolean: values[k].z = a.b ? JNI_TRUE : JNI_FALSE; break;
+                case Type::Int: values[k].i = a.i; break;
+                case Type::Float: values[k].f = a.f; break;
+                case Type::String: {
+                    jstring s = env->NewStringUTF(a.s.c_str());
+                    strings.push_back(s);
+                    values[k].l = s;
+                    break;
+                }
+                case Type::Void: values[k].l = nullptr; break;
+            }
+        }
+        r.found = true;
+        switch (result) {
+            case Type::Void: env->CallStaticVoidMethodA(cls, mid, values.data()); break;
+            case Type::Boolean: r.b = env->CallStaticBooleanMethodA(cls, mid, values.data()) == JNI_TRUE; break;
+            case Type::Int: r.i = env->CallStaticIntMethodA(cls, mid, values.data()); break;
+            case Type::Float: r.f = env->CallStaticFloatMethodA(cls, mid, values.data()); break;
+            case Type::String: {
+                auto js = static_cast<jstring>(env->CallStaticObjectMethodA(cls, mid, values.data()));
+                if (js && !env->ExceptionCheck()) {
+                    const char* chars = env->GetStringUTFChars(js, nullptr);
+                    if (chars) {
+                        r.s = chars;
+                        env->ReleaseStringUTFChars(js, chars);
+                    }
+                }
+                if (js) env->DeleteLocalRef(js);
+                break;
+            }
+        }
+        if (clearException(env)) {
+            log("host call %s.%s%s threw a Java exception; using the default result", classPath.c_str(),
+                method.c_str(), sig.c_str());
+            Result def;
+            def.found = true;
+            r = def;
+        }
+        for (jstring s : strings) env->DeleteLocalRef(s);
+        env->DeleteLocalRef(cls);
+        return r;
+    }
+};
+
+}  // namespace
+
+bool initWithJavaVM(void* javaVM) {
+    g_vm = static_cast<JavaVM*>(javaVM);
+    JNIEnv* env = threadEnv();
+    if (!env) return false;
+    jclass threadCls = env->FindClass("java/lang/Thread");
+    jclass loaderCls = env->FindClass("java/lang/ClassLoader");
+    if (!threadCls || !loaderCls) {
+        clearException(env);
+        return false;
+    }
+    jmethodID current = env->GetStaticMethodID(threadCls, "currentThread", "()Ljava/lang/Thread;");
+    jmethodID getLoader = env->GetMethodID(threadCls, "getContextClassLoader", "()Ljava/lang/ClassLoader;");
+    jobject thread = env->CallStaticObjectMethod(threadCls, current);
+    jobject loader = thread ? env->CallObjectMethod(thread, getLoader) : nullptr;
+    clearException(env);
+    if (!loader) {
+        jmethodID sys = env->GetStaticMethodID(loaderCls, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
+        loader = env->CallStaticObjectMethod(loaderCls, sys);
+        clearException(env);
+    }
+    if (g_classLoader) env->DeleteGlobalRef(g_classLoader);
+    g_classLoader = loader ? env->NewGlobalRef(loader) : nullptr;
+    g_loadClass = env->GetMethodID(loaderCls, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    clearException(env);
+    if (loader) env->DeleteLocalRef(loader);
+    if (thread) env->DeleteLocalRef(thread);
+    env->DeleteLocalRef(threadCls);
+    env->DeleteLocalRef(loaderCls);
+    return true;
+}
+
+bool hasJavaVM() { return g_vm != nullptr; }
+
+std::unique_ptr<Backend> makeJniBackend() {
+    if (!g_vm) return nullptr;
+    return std::make_unique<JniBackend>();
+}
+
+}  // namespace eng::jni
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    eng::jni::initWithJavaVM(vm);
+    eng::jni::setBackend(eng::jni::makeJniBackend());
+    return JNI_VERSION_1_6;
+}

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs what the build, the tests and the runner need from Debian's packages.
+# Idempotent: packages already installed are skipped, so it costs nothing the second time.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+pkgs="build-essential cmake ninja-build pkg-config git
+libgtest-dev libgmock-dev libbenchmark-dev
+libfreetype-dev rapidjson-dev libcurl4-openssl-dev libcpp-httplib-dev
+libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+python3 python3-pil vorbis-tools sox fonts-dejavu-core
+openjdk-17-jdk-headless xvfb xauth"
+if [ -f "$here/assets/debian-packages.txt" ]; then
+  pkgs="$pkgs $(grep -v '^#' "$here/assets/debian-packages.txt" | tr '\n' ' ')"
+fi
+
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+echo "setup: installing$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing
