@@ -20,6 +20,15 @@ EventListenerKeyboard* EventListenerKeyboard::create() {
     return l;
 }
 
+EventDispatcher::~EventDispatcher() {
+    for (auto* t : touches_) delete t;
+    claims_.clear();
+    for (auto* l : listeners_) {
+        l->registered_ = false;
+        l->release();
+    }
+}
+
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* l, Node* node) {
     if (!l || !node || l->registered_) return;
     l->retain();

@@ -93,6 +93,10 @@ public:
 
 class EventDispatcher {
 public:
+    EventDispatcher() = default;
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
     // Registers a listener tied to a node: it receives events while the node is on stage,
     // ordered by the node's place in the drawn scene graph.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);

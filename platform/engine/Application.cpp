@@ -1,0 +1,38 @@
+#include "engine/Application.h"
+
+#include "engine/Trace.h"
+
+namespace eng {
+
+namespace {
+Application*& instanceRef() {
+    static Application* app = nullptr;
+    return app;
+}
+}  // namespace
+
+Application::Application() { instanceRef() = this; }
+
+Application::~Application() {
+    if (instanceRef() == this) instanceRef() = nullptr;
+}
+
+Application* Application::getInstance() { return instanceRef(); }
+
+bool Application::openURL(const std::string& url) {
+    TraceEvent("url").field("url", url);
+    return true;
+}
+
+std::string Application::getVersion() const { return DesktopHost::get().version; }
+
+void messageBox(const std::string& text, const std::string& title) {
+    TraceEvent("message").field("title", title).field("text", text);
+}
+
+DesktopHost& DesktopHost::get() {
+    static DesktopHost host;
+    return host;
+}
+
+}  // namespace eng

@@ -1,0 +1,209 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/FileUtils.h"
+#include "engine/UserDefault.h"
+#include "support.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = (fs::temp_directory_path() /
+               ("kw-settings-" + std::to_string(::getpid()) + "-" + info->name()))
+                  .string() + "/";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        oldWritable = FileUtils::getInstance()->getWritablePath();
+        FileUtils::getInstance()->setWritablePath(dir);
+        UserDefault::reset();
+    }
+    void TearDown() override {
+        UserDefault::reset();
+        FileUtils::getInstance()->setWritablePath(oldWritable);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        EngineTest::TearDown();
+    }
+    static UserDefault* ud() { return UserDefault::getInstance(); }
+    // What the next process would see.
+    static void restart() { UserDefault::reset(); }
+    std::string file() const { return dir + UserDefault::kFileName; }
+    std::string readFile() const {
+        std::ifstream in(file(), std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    void writeFile(const std::string& data) const {
+        std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+        out << data;
+    }
+    size_t logLines() const {
+        size_t n = 0;
+        for (auto& l : traceLines) n += l.find("\"ev\":\"log\"") != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> settingsEvents() const {
+        std::vector<std::string> out;
+        for (auto& l : traceLines) {
+            if (l.find("\"ev\":\"settings\"") == std::string::npos) continue;
+            out.push_back("{" + l.substr(l.find(",\"ev\"") + 1));
+        }
+        return out;
+    }
+    std::string dir, oldWritable;
+};
+
+TEST_F(SettingsTest, ValuesSurviveARestartWithDefaultsForAbsentKeys) {
+    EXPECT_TRUE(ud()->getBoolForKey("MUSIC", true));
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", false));
+    EXPECT_EQ(ud()->getIntegerForKey("lang", 7), 7);
+
+    const std::string awkward = "a b%20\n100%\t\xC3\xA9 end";
+    ud()->setBoolForKey("MUSIC", false);
+    ud()->setBoolForKey("EFFECT", true);
+    ud()->setIntegerForKey("lang", -42);
+    ud()->setFloatForKey("volume", 0.1f);
+    ud()->setStringForKey("name", awkward);
+    ud()->setStringForKey("empty", "");
+    ud()->setStringForKey("key with spaces\n", "%");
+    ud()->setBoolForKey("gone", true);
+    ud()->deleteValueForKey("gone");
+
+    restart();
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
+    EXPECT_TRUE(ud()->getBoolForKey("EFFECT", false));
+    EXPECT_EQ(ud()->getIntegerForKey("lang", 0), -42);
+    EXPECT_EQ(ud()->getFloatForKey("volume", 0), 0.1f);
+    EXPECT_EQ(ud()->getStringForKey("name", "x"), awkward);
+    EXPECT_TRUE(ud()->hasKey("empty"));
+    EXPECT_EQ(ud()->getStringForKey("empty", "x"), "");
+    EXPECT_EQ(ud()->getStringForKey("key with spaces\n"), "%");
+    EXPECT_FALSE(ud()->hasKey("gone"));
+    EXPECT_TRUE(ud()->getBoolForKey("gone", true));
+    EXPECT_EQ(ud()->getFilePath(), file());
+}
+
+TEST_F(SettingsTest, EveryWriteIsTracedWithItsTypedValue) {
+    captureTrace();
+    ud()->setBoolForKey("MUSIC", false);
+    ud()->setIntegerForKey("lang", 1);
+    ud()->setFloatForKey("vol", 0.5f);
+    ud()->setStringForKey("who", "Kiki");
+    ud()->setBoolForKey("MUSIC", false);  // the same value again is still a write
+    ud()->deleteValueForKey("who");
+    EXPECT_EQ(settingsEvents(), (std::vector<std::string>{
+                                    R"({"ev":"settings","key":"MUSIC","value":false})",
+                                    R"({"ev":"settings","key":"lang","value":1})",
+                                    R"({"ev":"settings","key":"vol","value":0.5})",
+                                    R"({"ev":"settings","key":"who","value":"Kiki"})",
+                                    R"({"ev":"settings","key":"MUSIC","value":false})",
+                                    R"({"ev":"settings","key":"who","value":null})",
+                                }));
+}
+
+TEST_F(SettingsTest, DamagedFileReadsAsNoValuesWithOneLogLineAndTheNextWriteMendsIt) {
+    ud()->setBoolForKey("MUSIC", false);
+    ud()->setIntegerForKey("lang", 1);
+    const std::string good = readFile();
+    ASSERT_FALSE(good.empty());
+
+    std::string flipped = good;
+    flipped[good.find("lang") + 1] = 'o';  // same shape, different key: only the checksum sees it
+    std::string binary = std::string("\x00\xff\x13garbage\n\n", 12);
+    struct Case {
+        const char* what;
+        std::string data;
+    };
+    std::vector<Case> cases = {
+        {"empty", ""},
+        {"flipped byte", flipped},
+        {"binary garbage", binary},
+        {"no header", good.substr(good.find('\n') + 1)},
+        {"extra line after the end", good + "b MUSIC 1\n"},
+    };
+    // Every way of cutting the file short.
+    for (size_t n = 1; n < good.size(); ++n) cases.push_back({"truncated", good.substr(0, n)});
+
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(c.data.size()) + " bytes)");
+        writeFile(c.data);
+        restart();
+        traceLines.clear();
+        captureTrace();
+        EXPECT_TRUE(ud()->getBoolForKey("MUSIC", true));
+        EXPECT_EQ(ud()->getIntegerForKey("lang", 0), 0);
+        EXPECT_EQ(logLines(), 1u);
+        trace::setSink(nullptr);
+    }
+
+    // After the last damaged file: a write gives a whole file again.
+    ud()->setBoolForKey("EFFECT", false);
+    restart();
+    EXPECT_FALSE(ud()->getBoolForKey("EFFECT", true));
+    EXPECT_TRUE(ud()->getBoolForKey("MUSIC", true));
+}
+
+TEST_F(SettingsTest, MissingFileReadsAsNoValuesWithOneLogLine) {
+    captureTrace();
+    EXPECT_TRUE(ud()->getBoolForKey("FirstPlay1", true));
+    EXPECT_FALSE(ud()->getBoolForKey("f_st", false));
+    EXPECT_EQ(logLines(), 1u);  // loaded once, lazily
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(SettingsTest, FailedWriteKeepsTheOldFileAndFlushRetriesIt) {
+    ud()->setBoolForKey("MUSIC", true);
+    const std::string before = readFile();
+    // A directory where the temporary file must go: the write fails even for root.
+    fs::create_directories(file() + ".tmp");
+    captureTrace();
+    ud()->setBoolForKey("MUSIC", false);
+    EXPECT_EQ(logLines(), 1u);
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));  // the running game keeps the new value
+    EXPECT_EQ(readFile(), before);
+    EXPECT_FALSE(ud()->flush());
+
+    fs::remove(file() + ".tmp");
+    EXPECT_TRUE(ud()->flush());
+    restart();
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
+}
+
+TEST_F(SettingsTest, WritableDirectoryThatCannotExistNeverCrashes) {
+    const std::string plain = dir + "plain-file";
+    { std::ofstream(plain) << "x"; }
+    FileUtils::getInstance()->setWritablePath(plain + "/sub/");
+    restart();
+    ud()->setBoolForKey("MUSIC", false);
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
+    EXPECT_FALSE(ud()->flush());
+    restart();
+    EXPECT_TRUE(ud()->getBoolForKey("MUSIC", true));
+}
+
+TEST_F(SettingsTest, ValuesReadThroughAnotherTypeConvertOrFallBack) {
+    ud()->setBoolForKey("b", true);
+    ud()->setIntegerForKey("i", 3);
+    ud()->setFloatForKey("f", 2.75f);
+    ud()->setStringForKey("s", "word");
+    EXPECT_EQ(ud()->getIntegerForKey("b", 9), 1);
+    EXPECT_TRUE(ud()->getBoolForKey("i", false));
+    EXPECT_EQ(ud()->getIntegerForKey("f", 0), 2);
+    EXPECT_EQ(ud()->getFloatForKey("i", 0), 3.0f);
+    EXPECT_EQ(ud()->getIntegerForKey("s", 9), 9);
+    EXPECT_TRUE(ud()->getBoolForKey("s", true));
+    EXPECT_EQ(ud()->getStringForKey("i"), "3");
+}
+
+}  // namespace
