@@ -1,0 +1,361 @@
+#include "spine/SkeletonAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Action.h"
+#include "engine/Json.h"
+#include "engine/Trace.h"
+
+namespace eng {
+
+namespace {
+
+// Loads a file pair for a node, with the asset trace and, on failure, the one log line.
+SkeletonData* loadForNode(const std::string& json, const std::string& atlas, const char* askedBy) {
+    std::string error;
+    SkeletonData* data = SkeletonData::load(json, atlas, error);
+    TraceEvent("asset").field("kind", "skeleton").field("name", json).field("found", data != nullptr);
+    if (!data)
+        log("skeleton '%s' (atlas '%s') asked by %s: %s", json.c_str(), atlas.c_str(), askedBy, error.c_str());
+    return data;
+}
+
+}  // namespace
+
+SkeletonAnimation::SkeletonAnimation() = default;
+
+SkeletonAnimation::~SkeletonAnimation() {
+    if (data_) data_->release();
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& jsonFile, const std::string& atlasFile,
+                                                         float scale) {
+    SkeletonData* data = loadForNode(jsonFile, atlasFile, "createWithJsonFile");
+    if (!data) return nullptr;
+    auto* node = createWithData(data, scale);
+    node->jsonFile_ = jsonFile;
+    node->atlasFile_ = atlasFile;
+    return node;
+}
+
+SkeletonAnimation* SkeletonAnimation::createWithData(SkeletonData* data, float scale) {
+    if (!data) {
+        log("skeleton asked by createWithData: no skeleton data given");
+        return nullptr;
+    }
+    auto* node = new SkeletonAnimation();
+    node->initWithData(data, scale);
+    node->autorelease();
+    return node;
+}
+
+bool SkeletonAnimation::initWithData(SkeletonData* data, float scale) {
+    if (!data) return false;
+    adopt(data, scale);
+    return true;
+}
+
+void SkeletonAnimation::adopt(SkeletonData* data, float scale) {
+    data->retain();
+    if (data_) data_->release();
+    data_ = data;
+    scale_ = scale;
+    jsonFile_ = data->getJsonFile();
+    atlasFile_ = data->getAtlasFile();
+    const BoneData& root = data->getRootBone();
+    root_ = Vec2(root.x * scale, root.y * scale);
+    setSlotsToSetupPose();
+}
+
+bool SkeletonAnimation::reload(const std::string& jsonFile, const std::string& atlasFile, float scale) {
+    SkeletonData* data = loadForNode(jsonFile, atlasFile, "reload");
+    if (!data) return false;
+    swapData(data, scale, &jsonFile, &atlasFile);
+    return true;
+}
+
+bool SkeletonAnimation::reloadWithData(SkeletonData* data, float scale) {
+    if (!data) {
+        log("skeleton '%s' asked by reloadWithData: no skeleton data given; the node keeps its skeleton",
+            jsonFile_.c_str());
+        return false;
+    }
+    swapData(data, scale, nullptr, nullptr);
+    return true;
+}
+
+void SkeletonAnimation::swapData(SkeletonData* data, float scale, const std::string* json, const std::string* atlas) {
+    // The new data is in place before the listener hears of the ended entries, so whatever it
+    // starts in answer plays on the new skeleton (and it may remove this node: nothing follows).
+    for (auto& [index, t] : tracks_)
+        if (t.running) pendingEnds_.push_back(index);
+    tracks_.clear();
+    adopt(data, scale);
+    if (json) jsonFile_ = *json;
+    if (atlas) atlasFile_ = *atlas;
+    deliverEnds();
+}
+
+// --- tracks
+
+bool SkeletonAnimation::checkTrack(int track, const std::string& name, const char* op,
+                                   const AnimationData*& anim) const {
+    if (track < 0) {
+        log("skeleton '%s': %s('%s') on track %d: no such track", jsonFile_.c_str(), op, name.c_str(), track);
+        return false;
+    }
+    anim = data_->findAnimation(name);
+    if (!anim) {
+        log("skeleton '%s': %s on track %d: no animation '%s'", jsonFile_.c_str(), op, track, name.c_str());
+        return false;
+    }
+    return true;
+}
+
+void SkeletonAnimation::endCurrent(int track, Track& t) {
+    if (!t.running) return;
+    t.running = false;
+    pendingEnds_.push_back(track);
+}
+
+bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
+    const AnimationData* anim = nullptr;
+    if (!checkTrack(track, name, "setAnimation", anim)) return false;
+    Track& t = tracks_[track];
+    endCurrent(track, t);
+    t.queue.clear();
+    t.current = TrackEntry{anim->name, loop, anim->duration, 0, 0};
+    t.running = true;
+    t.sinceStart = 0;
+    deliverEnds();
+    return true;
+}
+
+bool SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop, float delay) {
+    const AnimationData* anim = nullptr;
+    if (!checkTrack(track, name, "addAnimation", anim)) return false;
+    Track& t = tracks_[track];
+    TrackEntry e{anim->name, loop, anim->duration, 0, 0};
+    if (!t.running && t.queue.empty()) {
+        t.sinceStart = 0;
+        if (delay <= 0) {
+            t.current = std::move(e);
+            t.running = true;
+        } else {
+            e.startAt = delay;
+            t.queue.push_back(std::move(e));
+        }
+        return true;
+    }
+    if (delay > 0) {
+        e.startAt = delay;
+    } else if (!t.queue.empty()) {
+        e.startAt = t.queue.back().duration;
+    } else if (!t.current.loop) {
+        e.startAt = t.current.duration;
+    } else {
+        double d = t.current.duration;
+        e.startAt = d > 0 ? (std::floor(t.current.time / d) + 1) * d : t.current.time;
+    }
+    t.queue.push_back(std::move(e));
+    return true;
+}
+
+void SkeletonAnimation::clearTrack(int track) {
+    auto it = tracks_.find(track);
+    if (it == tracks_.end()) return;
+    endCurrent(track, it->second);
+    tracks_.erase(it);
+    deliverEnds();
+}
+
+void SkeletonAnimation::clearTracks() {
+    for (auto& [index, t] : tracks_) endCurrent(index, t);
+    tracks_.clear();
+    deliverEnds();
+}
+
+const SkeletonAnimation::TrackEntry* SkeletonAnimation::getCurrent(int track) const {
+    auto it = tracks_.find(track);
+    return it != tracks_.end() && it->second.running ? &it->second.current : nullptr;
+}
+
+std::vector<std::string> SkeletonAnimation::getQueued(int track) const {
+    std::vector<std::string> out;
+    auto it = tracks_.find(track);
+    if (it != tracks_.end())
+        for (auto& e : it->second.queue) out.push_back(e.animation);
+    return out;
+}
+
+std::vector<int> SkeletonAnimation::getTrackIndices() const {
+    std::vector<int> out;
+    for (auto& [index, t] : tracks_) out.push_back(index);
+    return out;
+}
+
+float SkeletonAnimation::getAnimationDuration(const std::string& name) const {
+    const AnimationData* a = data_->findAnimation(name);
+    return a ? a->duration : -1;
+}
+
+void SkeletonAnimation::advanceTrack(int index, Track& t, double dt) {
+    t.sinceStart += dt;
+    if (t.running) t.current.time += dt;
+    while (true) {
+        // A due entry takes over; if it was due no later than the one-shot's end, the one-shot
+        // ends by being replaced, which is the same single end either way.
+        if (!t.queue.empty() && t.sinceStart + kTimeEpsilon >= t.queue.front().startAt) {
+            double left = std::max(0.0, t.sinceStart - t.queue.front().startAt);
+            endCurrent(index, t);
+            t.current = std::move(t.queue.front());
+            t.queue.pop_front();
+            t.current.time = left;
+            t.current.startAt = 0;
+            t.sinceStart = left;
+            t.running = true;
+            continue;
+        }
+        if (t.running && !t.current.loop && t.current.time + kTimeEpsilon >= t.current.duration) {
+            endCurrent(index, t);
+            continue;
+        }
+        break;
+    }
+}
+
+void SkeletonAnimation::update(float dt) {
+    double step = static_cast<double>(dt) * timeScale_;
+    if (step < 0) step = 0;
+    for (auto it = tracks_.begin(); it != tracks_.end();) {
+        advanceTrack(it->first, it->second, step);
+        if (!it->second.running && it->second.queue.empty())
+            it = tracks_.erase(it);
+        else
+            ++it;
+    }
+    deliverEnds();
+}
+
+void SkeletonAnimation::deliverEnds() {
+    // Calls made by the listener queue their own ends; this loop hands them out in order.
+    if (delivering_ || pendingEnds_.empty()) return;
+    delivering_ = true;
+    RefPtr<SkeletonAnimation> hold(this);  // the listener may remove the last owner
+    while (!pendingEnds_.empty()) {
+        int track = pendingEnds_.front();
+        pendingEnds_.pop_front();
+        TrackListener fn = listener_;
+        if (fn) fn(track);
+    }
+    delivering_ = false;
+}
+
+void SkeletonAnimation::onEnter() {
+    Node::onEnter();
+    // Scheduled on entering so that a node re-added after a cleanup animates again.
+    scheduleUpdate();
+}
+
+// --- pose
+
+void SkeletonAnimation::setToSetupPose() {
+    setBonesToSetupPose();
+    setSlotsToSetupPose();
+}
+
+void SkeletonAnimation::setBonesToSetupPose() {}
+
+void SkeletonAnimation::setSlotsToSetupPose() {
+    const auto& slots = data_->getSlots();
+    attachments_.assign(slots.size(), nullptr);
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (!slots[i].attachment.empty())
+            attachments_[i] = data_->findAttachment(static_cast<int>(i), slots[i].attachment);
+}
+
+bool SkeletonAnimation::setAttachment(const std::string& slot, const char* name) {
+    int index = data_->findSlot(slot);
+    if (index < 0) {
+        log("skeleton '%s': setAttachment('%s', '%s'): no slot '%s'", jsonFile_.c_str(), slot.c_str(),
+            name ? name : "", slot.c_str());
+        return false;
+    }
+    if (!name || !*name) {
+        attachments_[static_cast<size_t>(index)] = nullptr;
+        return true;
+    }
+    const AttachmentData* a = data_->findAttachment(index, name);
+    if (!a) {
+        log("skeleton '%s': setAttachment('%s', '%s'): the slot has no attachment '%s'", jsonFile_.c_str(),
+            slot.c_str(), name, name);
+        return false;
+    }
+    attachments_[static_cast<size_t>(index)] = a;
+    return true;
+}
+
+std::string SkeletonAnimation::getAttachment(const std::string& slot) const {
+    int index = data_->findSlot(slot);
+    if (index < 0) return "";
+    const AttachmentData* a = attachments_[static_cast<size_t>(index)];
+    return a ? a->name : "";
+}
+
+// --- geometry
+
+Rect SkeletonAnimation::getSkeletonBounds() const {
+    // The exported bounds already hold the root at its exported place; only the change counts.
+    const BoneData& root = data_->getRootBone();
+    float dx = root_.x - root.x * scale_;
+    float dy = root_.y - root.y * scale_;
+    float x0 = data_->getX() * scale_ + dx, y0 = data_->getY() * scale_ + dy;
+    float x1 = x0 + data_->getWidth() * scale_, y1 = y0 + data_->getHeight() * scale_;
+    return Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+}
+
+Rect SkeletonAnimation::getBoundingBox() const { return getNodeToParentTransform().applyRect(getSkeletonBounds()); }
+
+// --- dump
+
+void SkeletonAnimation::describe(JsonWriter& w) const {
+    w.key("skeleton").beginObject();
+    w.field("json", jsonFile_);
+    w.field("atlas", atlasFile_);
+    w.field("timeScale", timeScale_);
+    w.key("tracks").beginArray();
+    for (auto& [index, t] : tracks_) {
+        w.beginObject();
+        w.field("track", index);
+        if (t.running) {
+            w.field("animation", t.current.animation);
+            w.field("loop", t.current.loop);
+            w.field("time", t.current.time);
+        } else {
+            w.key("animation").null();
+            w.field("loop", false);
+            w.field("time", 0);
+        }
+        if (!t.queue.empty()) {
+            w.key("queued").beginArray();
+            for (auto& e : t.queue) w.value(e.animation);
+            w.endArray();
+        }
+        w.endObject();
+    }
+    w.endArray();
+    w.key("attachments").beginObject();
+    const auto& slots = data_->getSlots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        w.key(slots[i].name);
+        if (attachments_[i])
+            w.value(attachments_[i]->name);
+        else
+            w.null();
+    }
+    w.endObject();
+    w.endObject();
+}
+
+}  // namespace eng
