@@ -1,0 +1,56 @@
+// File downloads: each task fetches one address into one file. The file is replaced only when the
+// whole body arrived with a 2xx status; until then the body grows in a temporary file beside it,
+// and a failed or abandoned task leaves nothing behind. Results arrive on the main thread at a
+// later frame, never inside createDownloadFileTask.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/net/Net.h"
+
+namespace eng::net {
+
+struct DownloadTask {
+    std::string identifier;
+    std::string requestURL;
+    std::string storagePath;
+};
+
+// Owned by its user. Destroying it abandons its tasks: no callback arrives for them, ever.
+// Main thread only.
+class Downloader {
+public:
+    enum Error : int {
+        ERROR_NETWORK = 1,      // no connection, timeout, body cut short
+        ERROR_HTTP_STATUS = 2,  // the server answered with a status other than 2xx
+        ERROR_FILE = 3,         // the destination or its temporary file could not be written
+        ERROR_ADDRESS = 4,      // not an http or https address, or malformed
+    };
+
+    static Limits defaultLimits() { return Limits{}; }
+
+    Downloader();
+    explicit Downloader(const Limits& limits);
+    ~Downloader();
+    Downloader(const Downloader&) = delete;
+    Downloader& operator=(const Downloader&) = delete;
+
+    std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& srcUrl,
+                                                               const std::string& storagePath,
+                                                               const std::string& identifier = "");
+    // Tasks started and not yet reported.
+    size_t runningTasks() const;
+
+    std::function<void(const DownloadTask& task)> onFileTaskSuccess;
+    std::function<void(const DownloadTask& task, int errorCode, const std::string& errorStr)> onTaskError;
+
+private:
+    struct Core;
+    std::shared_ptr<Core> core_;
+    Limits limits_;
+};
+
+}  // namespace eng::net

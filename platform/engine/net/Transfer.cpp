@@ -1,0 +1,452 @@
+#include "engine/net/Transfer.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/Director.h"
+#include "engine/Scheduler.h"
+#include "engine/net/NetActivity.h"
+
+namespace eng::net {
+namespace detail {
+namespace {
+
+// An answer kept in memory larger than this is given up rather than exhausting the device.
+constexpr size_t kMaxBodyInMemory = size_t(64) << 20;
+
+struct Entry {
+    std::string kind, url, detail;  // url redacted
+    Delivery deliver;
+    bool cancelled = false;
+    bool done = false;
+    TransferResult result;
+};
+
+// The network thread's side of one transfer.
+struct Active {
+    uint64_t id = 0;
+    TransferRequest req;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    int fd = -1;
+    std::string tempFile;
+    std::string body;
+    bool writeFailed = false;
+    bool tooBig = false;
+    char errbuf[CURL_ERROR_SIZE] = {};
+};
+
+size_t onWrite(char* data, size_t size, size_t count, void* user) {
+    auto* a = static_cast<Active*>(user);
+    size_t len = size * count;
+    if (a->fd >= 0) {
+        size_t left = len;
+        while (left > 0) {
+            ssize_t n = ::write(a->fd, data + (len - left), left);
+            if (n < 0) {
+                a->writeFailed = true;
+                return 0;
+            }
+            left -= static_cast<size_t>(n);
+        }
+        return len;
+    }
+    if (a->body.size() + len > kMaxBodyInMemory) {
+        a->tooBig = true;
+        return 0;
+    }
+    a->body.append(data, len);
+    return len;
+}
+
+long toMillis(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000 + 0.5) : 0; }
+
+// Runs when the last copy of the posted pump function goes away. If it never ran, the scheduler
+// holding it was destroyed, which means the director was reset.
+struct PumpToken {
+    bool ran = false;
+    ~PumpToken();
+};
+
+class Hub {
+public:
+    // Never destroyed: the process's exit joins the thread through an atexit handler instead.
+    static Hub& get() {
+        static Hub* hub = new Hub();
+        return *hub;
+    }
+
+    uint64_t start(TransferRequest req, Delivery deliver) {
+        globalInit();
+        Entry e;
+        e.kind = req.kind;
+        e.url = redact(req.url);
+        e.detail = req.detail;
+        e.deliver = std::move(deliver);
+        bool fetchable = isFetchableUrl(req.url);
+        uint64_t id;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            id = nextId_++;
+            if (!fetchable) {
+                e.done = true;
+                e.result.failure = Failure::Address;
+                e.result.error = "not an http or https address";
+                entries_.emplace(id, std::move(e));
+                completed_.push_back(id);
+            } else {
+                entries_.emplace(id, std::move(e));
+                auto* a = new Active();
+                a->id = id;
+                a->req = std::move(req);
+                pending_.push_back(a);
+                ensureThreadLocked();
+                curl_multi_wakeup(multi_);
+            }
+        }
+        arm();
+        return id;
+    }
+
+    void cancel(uint64_t id) {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = entries_.find(id);
+        if (it == entries_.end() || it->second.cancelled) return;
+        it->second.cancelled = true;
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+
+    void shutdown() {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            for (auto& [id, e] : entries_) e.cancelled = true;
+            stop_ = true;
+            if (multi_) curl_multi_wakeup(multi_);
+            t = std::move(thread_);
+        }
+        if (t.joinable()) t.join();
+        std::map<uint64_t, Entry> left;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (multi_) curl_multi_cleanup(multi_);
+            multi_ = nullptr;
+            stop_ = false;
+            left.swap(entries_);
+            completed_.clear();
+        }
+        // The thread finished every transfer before it ended, so each one only needs its clean-up.
+        for (auto& [id, e] : left)
+            if (e.deliver) e.deliver(e.result, true);
+    }
+
+    size_t threads() {
+        std::lock_guard<std::mutex> lock(m_);
+        return thread_.joinable() ? 1 : 0;
+    }
+
+    size_t pending() {
+        size_t n;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            n = entries_.size();
+        }
+        arm();
+        return n;
+    }
+
+    std::vector<Activity> activity() {
+        std::vector<Activity> out;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            for (auto& [id, e] : entries_)
+                if (!e.cancelled) out.push_back({e.kind, e.url, e.detail, e.done});
+        }
+        arm();
+        return out;
+    }
+
+    // The director the pump was posted to is gone: what was started under it is abandoned.
+    void lost() {
+        armed_ = false;
+        std::lock_guard<std::mutex> lock(m_);
+        for (auto& [id, e] : entries_) e.cancelled = true;
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+
+    void pump() {
+        armed_ = false;
+        size_t n;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            n = completed_.size();
+        }
+        // One at a time: a delivery may cancel a transfer whose answer is also waiting.
+        for (size_t i = 0; i < n; ++i) {
+            Entry e;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                if (completed_.empty()) break;
+                auto it = entries_.find(completed_.front());
+                completed_.pop_front();
+                if (it == entries_.end()) continue;
+                e = std::move(it->second);
+                entries_.erase(it);
+            }
+            if (e.deliver) e.deliver(e.result, e.cancelled);
+        }
+        arm();
+    }
+
+private:
+    static void globalInit() {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    // Keeps one pump on the main-thread queue while any transfer is uncollected.
+    void arm() {
+        if (armed_) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (entries_.empty()) return;
+        }
+        armed_ = true;
+        auto token = std::make_shared<PumpToken>();
+        Director::getInstance()->getScheduler()->performFunctionInMainThread([token] {
+            token->ran = true;
+            Hub::get().pump();
+        });
+    }
+
+    void ensureThreadLocked() {
+        if (thread_.joinable()) return;
+        static bool atExitSet = false;
+        if (!atExitSet) {
+            // After curl_global_init, so it runs before the TLS library's own exit clean-up.
+            atExitSet = true;
+            std::atexit([] { Hub::get().shutdown(); });
+        }
+        stop_ = false;
+        multi_ = curl_multi_init();
+        thread_ = std::thread([this, multi = multi_] { run(multi); });
+    }
+
+    bool isCancelled(uint64_t id) {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = entries_.find(id);
+        return it == entries_.end() || it->second.cancelled;
+    }
+
+    static bool setup(Active* a, TransferResult& fail) {
+        const TransferRequest& r = a->req;
+        if (!r.destination.empty()) {
+            std::filesystem::path dest(r.destination);
+            std::error_code ec;
+            if (dest.has_parent_path()) std::filesystem::create_directories(dest.parent_path(), ec);
+            std::string tmpl = r.destination + ".part-XXXXXX";
+            a->fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+            if (a->fd < 0) {
+                fail.failure = Failure::File;
+                fail.error = "cannot create a file next to " + r.destination;
+                return false;
+            }
+            a->tempFile = tmpl;
+        }
+        CURL* c = a->easy = curl_easy_init();
+        if (!c) {
+            fail.failure = Failure::Network;
+            fail.error = "cannot start a transfer";
+            return false;
+        }
+        curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, toMillis(r.limits.connectTimeout));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, toMillis(r.limits.totalTimeout));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, r.limits.lowSpeedBytes);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, r.limits.lowSpeedTime);
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onWrite);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, a);
+        curl_easy_setopt(c, CURLOPT_USERAGENT, "Kiwadorin/1.0");
+        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        for (auto& h : r.headers) a->headers = curl_slist_append(a->headers, h.c_str());
+        if (a->headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, a->headers);
+        return true;
+    }
+
+    static Failure classify(CURLcode rc) {
+        switch (rc) {
+            case CURLE_UNSUPPORTED_PROTOCOL:
+            case CURLE_URL_MALFORMAT:
+                return Failure::Address;
+            default:
+                return Failure::Network;
+        }
+    }
+
+    // Network thread. `aborted`: cancelled or stopping; `rc` only counts when the transfer ran.
+    void finish(Active* a, bool aborted, CURLcode rc, TransferResult r) {
+        if (!aborted && r.failure == Failure::None && a->easy) {
+            if (rc == CURLE_OK) {
+                curl_easy_getinfo(a->easy, CURLINFO_RESPONSE_CODE, &r.status);
+                char* redirect = nullptr;
+                if (curl_easy_getinfo(a->easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+                    r.redirectUrl = redirect;
+            } else if (a->writeFailed) {
+                r.failure = Failure::File;
+                r.error = "cannot write " + a->tempFile;
+            } else if (a->tooBig) {
+                r.failure = Failure::Network;
+                r.error = "the answer is too big to keep in memory";
+            } else {
+                r.failure = classify(rc);
+                r.error = a->errbuf[0] ? a->errbuf : curl_easy_strerror(rc);
+            }
+        }
+        if (aborted) {
+            r.failure = Failure::Network;
+            r.error = "abandoned";
+        }
+        if (a->fd >= 0) {
+            bool keep = r.failure == Failure::None && r.status >= 200 && r.status < 300;
+            if (keep && ::fsync(a->fd) != 0) keep = false;
+            if (::close(a->fd) != 0) keep = false;
+            if (keep)
+                r.tempFile = a->tempFile;
+            else
+                ::unlink(a->tempFile.c_str());
+        } else {
+            r.body = std::move(a->body);
+        }
+        if (a->easy) curl_easy_cleanup(a->easy);
+        curl_slist_free_all(a->headers);
+        uint64_t id = a->id;
+        delete a;
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = entries_.find(id);
+        if (it == entries_.end()) return;
+        it->second.done = true;
+        it->second.result = std::move(r);
+        completed_.push_back(id);
+    }
+
+    void run(CURLM* multi) {
+        // A peer that closes early must not take the process down with SIGPIPE.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+        std::map<CURL*, Active*> running;
+        for (;;) {
+            std::vector<Active*> adds;
+            bool stopping;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                adds.swap(pending_);
+                stopping = stop_;
+            }
+            for (Active* a : adds) {
+                if (stopping || isCancelled(a->id)) {
+                    finish(a, true, CURLE_OK, {});
+                    continue;
+                }
+                TransferResult fail;
+                if (!setup(a, fail)) {
+                    finish(a, false, CURLE_OK, std::move(fail));
+                    continue;
+                }
+                curl_multi_add_handle(multi, a->easy);
+                running[a->easy] = a;
+            }
+            for (auto it = running.begin(); it != running.end();) {
+                if (stopping || isCancelled(it->second->id)) {
+                    curl_multi_remove_handle(multi, it->first);
+                    finish(it->second, true, CURLE_OK, {});
+                    it = running.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (stopping) break;
+            int still = 0;
+            curl_multi_perform(multi, &still);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                CURL* easy = msg->easy_handle;
+                CURLcode rc = msg->data.result;
+                curl_multi_remove_handle(multi, easy);
+                auto it = running.find(easy);
+                if (it == running.end()) continue;
+                Active* a = it->second;
+                running.erase(it);
+                finish(a, false, rc, {});
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    std::mutex m_;
+    std::map<uint64_t, Entry> entries_;
+    std::deque<uint64_t> completed_;
+    std::vector<Active*> pending_;
+    bool stop_ = false;
+    CURLM* multi_ = nullptr;
+    std::thread thread_;
+    uint64_t nextId_ = 1;
+    bool armed_ = false;  // main thread only
+};
+
+PumpToken::~PumpToken() {
+    if (!ran) Hub::get().lost();
+}
+
+}  // namespace
+
+uint64_t start(TransferRequest req, Delivery deliver) { return Hub::get().start(std::move(req), std::move(deliver)); }
+void cancel(uint64_t id) { Hub::get().cancel(id); }
+
+}  // namespace detail
+
+void shutdown() { detail::Hub::get().shutdown(); }
+size_t workerThreadCount() { return detail::Hub::get().threads(); }
+size_t pendingTransfers() { return detail::Hub::get().pending(); }
+
+std::vector<Activity> inFlight() { return detail::Hub::get().activity(); }
+size_t inFlightCount() { return inFlight().size(); }
+
+std::string describeInFlight() {
+    std::string out;
+    for (auto& a : inFlight()) {
+        if (!out.empty()) out += "; ";
+        out += a.kind + " " + a.url;
+        if (!a.detail.empty()) out += " " + a.detail;
+        if (a.undelivered) out += " (answered, waiting for a frame)";
+    }
+    return out;
+}
+
+}  // namespace eng::net

@@ -1,0 +1,277 @@
+#include <functional>
+#include <memory>
+
+#include "NetFixture.h"
+#include "engine/net/Downloader.h"
+
+using eng::net::Downloader;
+using eng::net::DownloadTask;
+using eng::net::Limits;
+
+namespace {
+
+// What one downloader reported.
+struct Outcome {
+    int successes = 0;
+    int errors = 0;
+    int code = 0;
+    std::string error;
+    bool done() const { return successes + errors > 0; }
+};
+
+std::unique_ptr<Downloader> watched(Outcome& out, const Limits& limits = Downloader::defaultLimits()) {
+    auto d = std::make_unique<Downloader>(limits);
+    d->onFileTaskSuccess = [&out](const DownloadTask&) { ++out.successes; };
+    d->onTaskError = [&out](const DownloadTask&, int code, const std::string& e) {
+        ++out.errors;
+        out.code = code;
+        out.error = e;
+    };
+    return d;
+}
+
+TestServer::Reply reply(int status, std::string body) {
+    TestServer::Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(NetTest, DownloadReplacesTheFileOnlyWithAWholeSuccessfulBody) {
+    server->route("/ok", reply(200, "new picture"));
+    server->route("/boom", reply(500, "server error page"));
+    auto shortBody = reply(200, std::string(100, 's'));
+    shortBody.contentLength = 1000;  // then the connection closes
+    server->route("/short", shortBody);
+    auto silent = reply(200, "never");
+    silent.sendHeaders = false;
+    silent.stall = true;
+    server->route("/silent", silent);
+    auto trickle = reply(200, std::string(1000, 't'));
+    trickle.sendBytes = 1;
+    trickle.stall = true;
+    server->route("/trickle", trickle);
+    auto moved = reply(302, "");
+    moved.headers = {"Location: /ok"};
+    server->route("/moved", moved);
+    auto toFtp = reply(302, "");
+    toFtp.headers = {"Location: ftp://127.0.0.1:" + std::to_string(server->port()) + "/ok"};
+    server->route("/to-ftp", toFtp);
+
+    Limits lowSpeedOnly{2, 0, 1, 1};
+    Limits totalOnly{2, 1, 0, 0};
+    struct Case {
+        std::string name, url;
+        bool ok;
+        int code;
+        Limits limits = Downloader::defaultLimits();
+    };
+    std::string refused = "http://127.0.0.1:" + std::to_string(TestServer::closedPort()) + "/ok";
+    std::vector<Case> cases = {
+        {"ok", server->url("/ok"), true, 0},
+        {"redirect", server->url("/moved"), true, 0},
+        {"notfound", server->url("/missing"), false, Downloader::ERROR_HTTP_STATUS},
+        {"servererror", server->url("/boom"), false, Downloader::ERROR_HTTP_STATUS},
+        {"cutshort", server->url("/short"), false, Downloader::ERROR_NETWORK},
+        {"refused", refused, false, Downloader::ERROR_NETWORK},
+        {"silent", server->url("/silent"), false, Downloader::ERROR_NETWORK, totalOnly},
+        {"trickle", server->url("/trickle"), false, Downloader::ERROR_NETWORK, lowSpeedOnly},
+        {"redirecttoftp", server->url("/to-ftp"), false, Downloader::ERROR_ADDRESS},
+        {"ftp", "ftp://127.0.0.1:" + std::to_string(server->port()) + "/ok", false, Downloader::ERROR_ADDRESS},
+        {"malformed", "http://[::1/x", false, Downloader::ERROR_ADDRESS},
+    };
+    captureTrace();
+    std::vector<Outcome> outcomes(cases.size());
+    std::vector<std::unique_ptr<Downloader>> downloaders;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string folder = dir + cases[i].name + "/";
+        std::filesystem::create_directories(folder);
+        writeFile(folder + "pic.png", "old");
+        downloaders.push_back(watched(outcomes[i], cases[i].limits));
+        downloaders.back()->createDownloadFileTask(cases[i].url, folder + "pic.png", cases[i].name);
+    }
+    // Nothing is reported inside the call that starts a task.
+    for (auto& o : outcomes) EXPECT_FALSE(o.done());
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& o : outcomes)
+            if (!o.done()) return false;
+        return true;
+    }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::string folder = dir + c.name + "/";
+        EXPECT_EQ(outcomes[i].successes + outcomes[i].errors, 1);
+        EXPECT_EQ(outcomes[i].successes, c.ok ? 1 : 0);
+        EXPECT_EQ(outcomes[i].code, c.code) << outcomes[i].error;
+        EXPECT_EQ(readFile(folder + "pic.png"), c.ok ? "new picture" : "old");
+        EXPECT_EQ(filesUnder(folder), std::vector<std::string>{"pic.png"});
+        auto lines = linesWith("\"id\":\"" + c.name + "\"");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("\"ev\":\"download\""), std::string::npos);
+        EXPECT_NE(lines[0].find(c.ok ? "\"ok\":true" : "\"ok\":false"), std::string::npos);
+    }
+    EXPECT_EQ(outcomes[2].error, "HTTP 404");
+    // Addresses that are not http or https never reach the server.
+    EXPECT_EQ(server->hits("/ok"), 2);
+    // Each failure is logged once, naming the task.
+    EXPECT_EQ(linesWith("\"ev\":\"log\"").size(), 9u);
+    EXPECT_EQ(linesWith("download notfound of").size(), 1u);
+}
+
+TEST_F(NetTest, DownloadCreatesMissingFoldersButNotAFileOnFailure) {
+    server->route("/ok", reply(200, "new picture"));
+    Outcome good, bad;
+    auto d1 = watched(good);
+    auto d2 = watched(bad);
+    d1->createDownloadFileTask(server->url("/ok"), dir + "internal/deep/unit5_ads.png", "unit5_ads.png");
+    d2->createDownloadFileTask(server->url("/missing"), dir + "other/unit6_ads.png", "unit6_ads.png");
+    ASSERT_TRUE(waitFor([&] { return good.done() && bad.done(); }));
+    EXPECT_EQ(good.successes, 1);
+    EXPECT_EQ(readFile(dir + "internal/deep/unit5_ads.png"), "new picture");
+    EXPECT_EQ(bad.errors, 1);
+    EXPECT_EQ(filesUnder(dir), std::vector<std::string>{"internal/deep/unit5_ads.png"});
+}
+
+TEST_F(NetTest, DestroyedDownloaderReportsNothingAndLeavesNoFile) {
+    auto slow = reply(200, std::string(100000, 'x'));
+    slow.sendBytes = 1000;
+    slow.stall = true;
+    server->route("/slow", slow);
+    server->route("/ok", reply(200, "new picture"));
+    writeFile(dir + "a.png", "old");
+    writeFile(dir + "b.png", "old");
+    captureTrace();
+
+    // Mid-body: the partial body sits in a temporary file beside the destination.
+    Outcome midBody;
+    auto d = watched(midBody);
+    d->createDownloadFileTask(server->url("/slow"), dir + "a.png", "a");
+    ASSERT_TRUE(waitFor([&] { return server->stalled() == 1; }));
+    EXPECT_EQ(filesUnder(dir).size(), 3u);
+    d.reset();
+
+    // Answered but not yet delivered: the frame that would report it has not come.
+    Outcome answered;
+    d = watched(answered);
+    d->createDownloadFileTask(server->url("/ok"), dir + "b.png", "b");
+    ASSERT_TRUE(waitReal([] {
+        auto a = eng::net::inFlight();
+        return a.size() == 1 && a[0].undelivered;
+    }));
+    d.reset();
+    EXPECT_EQ(eng::net::inFlightCount(), 0u);
+
+    ASSERT_TRUE(waitIdle());
+    frames(10);
+    EXPECT_FALSE(midBody.done());
+    EXPECT_FALSE(answered.done());
+    EXPECT_EQ(filesUnder(dir), (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(readFile(dir + "a.png"), "old");
+    EXPECT_EQ(readFile(dir + "b.png"), "old");
+    EXPECT_TRUE(linesWith("\"ev\":\"download\"").empty());
+    // The abandoned transfer hung up on the server.
+    EXPECT_TRUE(waitReal([&] { return server->stalled() == 0; }));
+}
+
+TEST_F(NetTest, CallbackMayReplaceItsOwnDownloader) {
+    server->route("/catalogue", reply(200, "{}"));
+    server->route("/picture", reply(200, "png"));
+    // One slot, reused the way the house-ads service reuses its slots.
+    std::unique_ptr<Downloader> slot;
+    std::vector<std::string> got;
+    std::function<void(const std::string&, const std::string&)> startIn = [&](const std::string& path,
+                                                                             const std::string& id) {
+        slot = std::make_unique<Downloader>();
+        slot->onFileTaskSuccess = [&](const DownloadTask& t) {
+            got.push_back(t.identifier);
+            if (t.identifier == "catalogue") startIn("/picture", "picture");
+        };
+        slot->createDownloadFileTask(server->url(path), dir + id, id);
+    };
+    startIn("/catalogue", "catalogue");
+    ASSERT_TRUE(waitFor([&] { return got.size() == 2; }));
+    EXPECT_EQ(got, (std::vector<std::string>{"catalogue", "picture"}));
+    EXPECT_EQ(readFile(dir + "picture"), "png");
+}
+
+TEST_F(NetTest, StalledDownloadHoldsUpNoOtherAndIsListedUntilShutdown) {
+    auto slow = reply(200, std::string(100000, 'x'));
+    slow.sendBytes = 10;
+    slow.stall = true;
+    server->route("/slow", slow);
+    server->route("/ok", reply(200, "new picture"));
+    Outcome stalled;
+    auto d = watched(stalled);
+    d->createDownloadFileTask(server->url("/slow"), dir + "slow.png", "slow.png");
+    std::vector<Outcome> others(6);
+    std::vector<std::unique_ptr<Downloader>> ds;
+    for (size_t i = 0; i < others.size(); ++i) {
+        ds.push_back(watched(others[i]));
+        ds.back()->createDownloadFileTask(server->url("/ok"), dir + "unit" + std::to_string(i) + ".png",
+                                          "unit" + std::to_string(i));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& o : others)
+            if (!o.done()) return false;
+        return true;
+    }));
+    for (auto& o : others) EXPECT_EQ(o.successes, 1);
+
+    auto busy = eng::net::inFlight();
+    ASSERT_EQ(busy.size(), 1u);
+    EXPECT_EQ(busy[0].kind, "download");
+    EXPECT_EQ(busy[0].url, server->url("/slow"));
+    EXPECT_EQ(busy[0].detail, "-> " + dir + "slow.png (id slow.png)");
+    EXPECT_EQ(eng::net::describeInFlight(), "download " + server->url("/slow") + " -> " + dir + "slow.png (id slow.png)");
+
+    EXPECT_EQ(eng::net::workerThreadCount(), 1u);
+    eng::net::shutdown();
+    EXPECT_EQ(eng::net::workerThreadCount(), 0u);
+    EXPECT_EQ(eng::net::inFlightCount(), 0u);
+    frames(10);
+    EXPECT_FALSE(stalled.done());
+    EXPECT_FALSE(std::filesystem::exists(dir + "slow.png"));
+    EXPECT_EQ(filesUnder(dir).size(), others.size());
+
+    // The network comes back for the next request.
+    Outcome again;
+    auto d2 = watched(again);
+    d2->createDownloadFileTask(server->url("/ok"), dir + "again.png", "again.png");
+    ASSERT_TRUE(waitFor([&] { return again.done(); }));
+    EXPECT_EQ(again.successes, 1);
+}
+
+TEST_F(NetTest, DirectorResetAbandonsWhatIsStillRunning) {
+    auto slow = reply(200, std::string(100000, 'x'));
+    slow.sendBytes = 10;
+    slow.stall = true;
+    server->route("/slow", slow);
+    server->route("/ok", reply(200, "new picture"));
+    Outcome stalled, answered;
+    auto d1 = watched(stalled);
+    auto d2 = watched(answered);
+    d1->createDownloadFileTask(server->url("/slow"), dir + "slow.png", "slow.png");
+    d2->createDownloadFileTask(server->url("/ok"), dir + "ok.png", "ok.png");
+    ASSERT_TRUE(waitReal([&] { return server->stalled() == 1 && eng::net::inFlight().size() == 2 &&
+                                      eng::net::inFlight()[1].undelivered; }));
+
+    // The reset runs the main-thread queue one last time: the answer already in is delivered then.
+    eng::Director::reset();
+    EXPECT_EQ(answered.successes, 1);
+    scene = eng::Scene::create();
+    director()->runWithScene(scene);
+    EXPECT_EQ(eng::net::inFlightCount(), 0u);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(stalled.done());
+    EXPECT_EQ(filesUnder(dir), std::vector<std::string>{"ok.png"});
+
+    // The new director gets its own answers.
+    Outcome fresh;
+    auto d3 = watched(fresh);
+    d3->createDownloadFileTask(server->url("/ok"), dir + "fresh.png", "fresh.png");
+    ASSERT_TRUE(waitFor([&] { return fresh.done(); }));
+    EXPECT_EQ(fresh.successes, 1);
+}

@@ -1,0 +1,143 @@
+#include "NetFixture.h"
+#include "engine/net/Downloader.h"
+#include "engine/net/HttpClient.h"
+
+using eng::net::HttpClient;
+using eng::net::HttpResponse;
+
+namespace {
+
+TestServer::Reply reply(int status, std::string body) {
+    TestServer::Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+// Short limits for one test; the client is process-wide, so they are put back after it.
+struct ShortLimits {
+    eng::net::Limits saved = HttpClient::getInstance()->getLimits();
+    explicit ShortLimits(eng::net::Limits l) { HttpClient::getInstance()->setLimits(l); }
+    ~ShortLimits() { HttpClient::getInstance()->setLimits(saved); }
+};
+
+}  // namespace
+
+TEST_F(NetTest, HttpAnswersEveryStatusAndReportsFailuresWithStatusZero) {
+    server->route("/ok", reply(200, "hello"));
+    server->route("/boom", reply(500, "oops"));
+    auto moved = reply(301, "");
+    moved.headers = {"Location: /ok"};
+    server->route("/moved", moved);
+    auto silent = reply(200, "");
+    silent.sendHeaders = false;
+    silent.stall = true;
+    server->route("/silent", silent);
+    ShortLimits limits({2, 1, 0, 0});
+
+    struct Case {
+        std::string name, url;
+        bool succeed;
+        long status;
+        std::string body;
+    };
+    std::string port = std::to_string(server->port());
+    std::vector<Case> cases = {
+        {"ok", server->url("/ok"), true, 200, "hello"},
+        {"redirect", server->url("/moved"), true, 200, "hello"},
+        {"notfound", server->url("/missing"), true, 404, "not found"},
+        {"servererror", server->url("/boom"), true, 500, "oops"},
+        {"refused", "http://127.0.0.1:" + std::to_string(TestServer::closedPort()) + "/ok", false, 0, ""},
+        {"timeout", server->url("/silent"), false, 0, ""},
+        {"malformed", "http://[::1/x", false, 0, ""},
+        {"scheme", "file:///etc/hostname", false, 0, ""},
+        {"ftp", "ftp://127.0.0.1:" + port + "/ok", false, 0, ""},
+    };
+    captureTrace();
+    std::vector<std::vector<HttpResponse>> got(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        HttpClient::getInstance()->get(
+            cases[i].url, [&got, i](const HttpResponse& r) { got[i].push_back(r); }, cases[i].name);
+    for (auto& g : got) EXPECT_TRUE(g.empty());
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& g : got)
+            if (g.empty()) return false;
+        return true;
+    }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(got[i].size(), 1u);
+        const HttpResponse& r = got[i][0];
+        EXPECT_EQ(r.tag, c.name);
+        EXPECT_EQ(r.succeed, c.succeed);
+        EXPECT_EQ(r.responseCode, c.status);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.error.empty(), c.succeed) << r.error;
+        auto lines = linesWith("\"ev\":\"http\",\"url\":\"" + c.url + "\"");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("\"status\":" + std::to_string(c.status) + "}"), std::string::npos) << lines[0];
+    }
+    // Failures and error statuses reach the log, each naming its request.
+    EXPECT_EQ(linesWith("\"ev\":\"log\"").size(), 7u);
+    EXPECT_EQ(linesWith("(timeout) failed").size(), 1u);
+    EXPECT_EQ(server->hits("/ok"), 2);
+}
+
+TEST_F(NetTest, HttpSendsHeadersAndCancelledRequestsAnswerNothing) {
+    server->route("/ok", reply(200, "hello"));
+    server->route("/other", reply(200, "other"));
+    int answers = 0, cancelledAnswers = 0;
+    HttpClient::getInstance()->get(server->url("/ok"), [&](const HttpResponse&) { ++answers; }, "",
+                                   {"X-Kw-Test: 42"});
+    auto id = HttpClient::getInstance()->get(server->url("/other"), [&](const HttpResponse&) { ++cancelledAnswers; });
+    HttpClient::getInstance()->cancel(id);
+    EXPECT_EQ(eng::net::inFlightCount(), 1u);
+    ASSERT_TRUE(waitIdle());
+    frames(5);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(cancelledAnswers, 0);
+    EXPECT_NE(server->lastRequest("/ok").find("X-Kw-Test: 42\r\n"), std::string::npos);
+    // A request without a callback is fire and forget.
+    HttpClient::getInstance()->get(server->url("/ok"), nullptr);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(server->hits("/ok"), 2);
+}
+
+TEST(NetRedact, SecretQueryValuesAndPasswordsAreHidden) {
+    eng::net::addSecretQueryKey("key");
+    eng::net::addSecretQueryKey("token");
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    Case cases[] = {
+        {"https://c.example/api/app_open?key=5e0d2b9a&platform=android&package=com.a",
+         "https://c.example/api/app_open?key=***&platform=android&package=com.a"},
+        {"https://c.example/x?a=1&token=t&key=k#frag", "https://c.example/x?a=1&token=***&key=***#frag"},
+        {"https://c.example/x?monkey=1", "https://c.example/x?monkey=1"},
+        {"https://user:pw@c.example/x", "https://user:***@c.example/x"},
+        {"https://c.example/a@b?key=1", "https://c.example/a@b?key=***"},
+        {"velmora:exit", "velmora:exit"},
+    };
+    for (auto& c : cases) EXPECT_EQ(eng::net::redact(c.in), c.out) << c.in;
+}
+
+TEST_F(NetTest, SecretsNeverReachTraceOrLogInTheClear) {
+    const std::string secret = "5e0d2b9a47f1c86e3d05b2a9f714c8e6";
+    eng::net::addSecretQueryKey("key");
+    captureTrace();
+    std::string query = "?key=" + secret + "&platform=android";
+    int answers = 0;
+    HttpClient::getInstance()->get(server->url("/api/app_open") + query, [&](const HttpResponse&) { ++answers; });
+    eng::net::Downloader d;
+    d.onTaskError = [&](const eng::net::DownloadTask&, int, const std::string&) { ++answers; };
+    d.createDownloadFileTask(server->url("/cross") + query, dir + "x.json", "x.json");
+    for (auto& a : eng::net::inFlight()) EXPECT_EQ(a.url.find(secret), std::string::npos);
+    EXPECT_EQ(eng::net::describeInFlight().find(secret), std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return answers == 2; }));
+    EXPECT_EQ(linesWith("key=***&platform=android").size(), 4u);  // two events, two log lines
+    EXPECT_TRUE(linesWith(secret).empty());
+    // The server did get the real key.
+    EXPECT_NE(server->lastRequest("/api/app_open").find(secret), std::string::npos);
+}
