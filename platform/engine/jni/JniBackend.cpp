@@ -56,8 +56,9 @@ jclass findClass(JNIEnv* env, const std::string& classPath) {
         if (ch == '/') ch = '.';
     jstring name = env->NewStringUTF(dotted.c_str());
     auto cls = static_cast<jclass>(env->CallObjectMethod(g_classLoader, g_loadClass, name));
+    bool failed = clearException(env);
     env->DeleteLocalRef(name);
-    if (clearException(env)) {
+    if (failed) {
         if (cls) env->DeleteLocalRef(cls);
         return nullptr;
     }
@@ -154,8 +155,12 @@ bool initWithJavaVM(void* javaVM) {
     jmethodID current = env->GetStaticMethodID(threadCls, "currentThread", "()Ljava/lang/Thread;");
     jmethodID getLoader = env->GetMethodID(threadCls, "getContextClassLoader", "()Ljava/lang/ClassLoader;");
     jobject thread = env->CallStaticObjectMethod(threadCls, current);
-    jobject loader = thread ? env->CallObjectMethod(thread, getLoader) : nullptr;
     clearException(env);
+    jobject loader = nullptr;
+    if (thread) {
+        loader = env->CallObjectMethod(thread, getLoader);
+        clearException(env);
+    }
     if (!loader) {
         jmethodID sys = env->GetStaticMethodID(loaderCls, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
         loader = env->CallStaticObjectMethod(loaderCls, sys);
@@ -173,6 +178,18 @@ bool initWithJavaVM(void* javaVM) {
 }
 
 bool hasJavaVM() { return g_vm != nullptr; }
+
+std::string stringFromJava(void* jniEnv, void* javaString) {
+    auto* env = static_cast<JNIEnv*>(jniEnv);
+    auto js = static_cast<jstring>(javaString);
+    if (!env || !js) return {};
+    std::string out;
+    if (const char* chars = env->GetStringUTFChars(js, nullptr)) {
+        out = chars;
+        env->ReleaseStringUTFChars(js, chars);
+    }
+    return out;
+}
 
 std::unique_ptr<Backend> makeJniBackend() {
     if (!g_vm) return nullptr;
