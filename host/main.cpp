@@ -1,1 +1,97 @@
-int main() { return 0; }
+// kiwadorin: the game without a phone. Boots the engine, plays a script of input commands
+// frame by frame, writes the trace and dumps. Exit status: 0 done, 1 a command failed
+// (an `until` that timed out), 2 a bad option or script line.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "Boot.h"
+#include "Executor.h"
+#include "Options.h"
+#include "Script.h"
+#include "TraceWriter.h"
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/SceneRegistry.h"
+
+namespace {
+
+int usageError(const std::string& msg) {
+    std::fprintf(stderr, "kiwadorin: %s\n", msg.c_str());
+    return 2;
+}
+
+bool readScript(const std::string& name, std::string& out) {
+    if (name == "-") {
+        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (auto& x : v) s += (s.empty() ? "" : ", ") + x;
+    return s.empty() ? "none" : s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kw::Options opts;
+    if (std::string err = kw::parseOptions(argc, argv, opts); !err.empty()) return usageError(err);
+    if (opts.help) {
+        kw::printHelp(stdout);
+        std::printf("\n");
+        kw::printCommandHelp(stdout);
+        std::printf("\nexit status: 0 at the end of the script or when the game ends its run loop; 1 when a\n"
+                    "command fails (an until that times out, a dump that cannot be written); 2 for a bad\n"
+                    "option or script line.\n");
+        return 0;
+    }
+
+    std::vector<kw::Command> script;
+    if (!opts.script.empty()) {
+        std::string text;
+        if (!readScript(opts.script, text)) return usageError("option --script " + opts.script + ": cannot read the file");
+        std::string name = opts.script == "-" ? "<stdin>" : opts.script;
+        if (std::string err = kw::parseScript(text, name, script); !err.empty()) return usageError(err);
+    }
+    if (!opts.start.empty() && !eng::SceneRegistry::has(opts.start))
+        return usageError("option --start " + opts.start + ": unknown scene (known: " +
+                          joined(eng::SceneRegistry::names()) + ")");
+    if (!opts.headless)
+        std::fprintf(stderr, "kiwadorin: this build has no window mode yet; running headless\n");
+
+    kw::DataDir data;
+    if (std::string err = data.prepare(opts.data); !err.empty()) return usageError(err);
+    if (std::string err = kw::configureEngine(opts, data.path()); !err.empty()) return usageError(err);
+    kw::TraceWriter trace;
+    if (std::string err = trace.open(opts.trace); !err.empty()) return usageError("option --trace: " + err);
+    if (data.isTemporary()) trace.rewrite(data.path(), "<data>");
+    kw::TraceWriter::traceSceneChanges();
+
+    std::unique_ptr<eng::Application> app;
+    int status = 0;
+    if (std::string err = kw::bootFirstScene(opts, app); !err.empty()) {
+        std::fprintf(stderr, "kiwadorin: %s\n", err.c_str());
+        status = 1;
+    } else {
+        kw::Executor ex(opts);
+        status = ex.run(script);
+    }
+
+    // Whatever the scenes do while they are torn down is not part of the run.
+    trace.close();
+    eng::Director::reset();
+    app.reset();
+    return status;
+}

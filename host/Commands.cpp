@@ -1,0 +1,184 @@
+// The script's built-in commands.
+#include <algorithm>
+
+#include "Dump.h"
+#include "Executor.h"
+#include "Script.h"
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+
+namespace kw {
+
+namespace {
+
+eng::Vec2 point(const Command& c, size_t i) {
+    return {static_cast<float>(c.nums[i]), static_cast<float>(c.nums[i + 1])};
+}
+
+std::string needsNoTouch(const Command& c, const ParseState& st) {
+    if (st.touchDown) return c.words[0] + " while a touch is down (end it first with up or cancel)";
+    return "";
+}
+
+std::string needsTouch(const Command& c, const ParseState& st) {
+    if (!st.touchDown) return c.words[0] + " without a touch down (start one with down)";
+    return "";
+}
+
+std::string knownHostEvents() {
+    std::string s;
+    for (auto& e : hostEventTable()) s += (s.empty() ? "" : ", ") + e.name;
+    return s;
+}
+
+const HostEventSpec* findHostEvent(const std::string& name) {
+    for (auto& e : hostEventTable())
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+Outcome runUntil(Executor& ex, const Command& c) {
+    const std::string& want = c.strs[0];
+    long left = Executor::framesFor(c.nums[0]);
+    while (ex.runningSceneName() != want) {
+        if (left-- <= 0) {
+            std::string now = ex.runningSceneName();
+            ex.fail(c, "timed out: the running scene is " + (now.empty() ? std::string("none") : now) + ", not " + want);
+            return Outcome::Fail;
+        }
+        if (!ex.frame()) return Outcome::Next;
+    }
+    return Outcome::Next;
+}
+
+Outcome runDrag(Executor& ex, const Command& c) {
+    eng::Vec2 from = point(c, 0), to = point(c, 2);
+    long n = std::max(1L, Executor::framesFor(c.nums[4]));
+    ex.touchDown(from);
+    for (long i = 1; i <= n; ++i) {
+        if (!ex.frame()) return Outcome::Next;
+        float f = static_cast<float>(i) / static_cast<float>(n);
+        ex.touchMove(from + (to - from) * f);
+    }
+    ex.touchUp(to);
+    return Outcome::Next;
+}
+
+}  // namespace
+
+std::vector<CommandSpec> builtinCommands() {
+    return {
+        {"wait", "S", "run frames for S seconds", nullptr,
+         [](Executor& ex, const Command& c) {
+             ex.frames(Executor::framesFor(c.nums[0]));
+             return Outcome::Next;
+         }},
+        {"frames", "N", "run N frames", nullptr,
+         [](Executor& ex, const Command& c) {
+             ex.frames(static_cast<long>(c.nums[0]));
+             return Outcome::Next;
+         }},
+        {"tap", "X Y", "touch down at a point, one frame, touch up there", needsNoTouch,
+         [](Executor& ex, const Command& c) {
+             ex.touchDown(point(c, 0));
+             if (ex.frame()) ex.touchUp(point(c, 0));
+             return Outcome::Next;
+         }},
+        {"down", "X Y", "touch down at a point",
+         [](Command& c, ParseState& st) {
+             std::string err = needsNoTouch(c, st);
+             st.touchDown = true;
+             return err;
+         },
+         [](Executor& ex, const Command& c) {
+             ex.touchDown(point(c, 0));
+             return Outcome::Next;
+         }},
+        {"move", "X Y", "move the touch that is down", needsTouch,
+         [](Executor& ex, const Command& c) {
+             ex.touchMove(point(c, 0));
+             return Outcome::Next;
+         }},
+        {"up", "X Y", "lift the touch that is down at a point",
+         [](Command& c, ParseState& st) {
+             std::string err = needsTouch(c, st);
+             st.touchDown = false;
+             return err;
+         },
+         [](Executor& ex, const Command& c) {
+             ex.touchUp(point(c, 0));
+             return Outcome::Next;
+         }},
+        {"cancel", "", "cancel the touch that is down (as when a call takes the screen)",
+         [](Command& c, ParseState& st) {
+             std::string err = needsTouch(c, st);
+             st.touchDown = false;
+             return err;
+         },
+         [](Executor& ex, const Command&) {
+             ex.touchCancel();
+             return Outcome::Next;
+         }},
+        {"drag", "X1 Y1 X2 Y2 S", "touch down, move along the line every frame for S seconds (at least one frame), up at the end",
+         needsNoTouch, runDrag},
+        {"key", "back", "press and release the back key", nullptr,
+         [](Executor& ex, const Command&) {
+             auto* d = ex.director()->getEventDispatcher();
+             d->keyPressed(eng::KeyCode::KEY_BACK);
+             d->keyReleased(eng::KeyCode::KEY_BACK);
+             return Outcome::Next;
+         }},
+        {"background", "", "the application goes to the background", nullptr,
+         [](Executor& ex, const Command&) {
+             if (auto* app = eng::Application::getInstance())
+                 app->applicationDidEnterBackground();
+             else
+                 ex.director()->stopAnimation();
+             return Outcome::Next;
+         }},
+        {"foreground", "", "the application comes back to the foreground", nullptr,
+         [](Executor& ex, const Command&) {
+             if (auto* app = eng::Application::getInstance())
+                 app->applicationWillEnterForeground();
+             else
+                 ex.director()->startAnimation();
+             return Outcome::Next;
+         }},
+        {"host", "EVENT [ARG...]", "deliver a host callback by its Java method name",
+         [](Command& c, ParseState&) -> std::string {
+             if (hostEventTable().empty())
+                 return "host events arrive with the host bridge, which this runner is built without";
+             const HostEventSpec* e = findHostEvent(c.strs[0]);
+             if (!e) return "unknown host event \"" + c.strs[0] + "\" (known: " + knownHostEvents() + ")";
+             bool hasArg = c.strs.size() > 1;
+             if (e->arg == HostEventSpec::Arg::None && hasArg) return e->name + " takes no argument";
+             if (e->arg == HostEventSpec::Arg::Required && !hasArg) return e->name + " needs an argument";
+             if (e->check) return e->check(hasArg ? c.strs[1] : std::string());
+             return "";
+         },
+         [](Executor& ex, const Command& c) {
+             if (const HostEventSpec* e = findHostEvent(c.strs[0]); e && e->deliver)
+                 e->deliver(ex, c.strs.size() > 1 ? c.strs[1] : std::string());
+             return Outcome::Next;
+         }},
+        {"dump", "FILE", "write the running scene's node tree as JSON", nullptr,
+         [](Executor& ex, const Command& c) {
+             if (std::string err = writeDump(c.strs[0]); !err.empty()) {
+                 ex.fail(c, err);
+                 return Outcome::Fail;
+             }
+             return Outcome::Next;
+         }},
+        {"shot", "FILE", "write a screenshot (needs the renderer)",
+         [](Command&, ParseState&) {
+             return std::string("screenshots need the renderer, which this runner is built without");
+         },
+         nullptr, true},
+        {"until", "SCENE S", "run frames until SCENE is the running scene, at most S seconds (else exit 1)", nullptr,
+         runUntil},
+        {"quit", "", "stop here (exit 0)", nullptr, [](Executor&, const Command&) { return Outcome::Quit; }},
+    };
+}
+
+}  // namespace kw

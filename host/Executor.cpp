@@ -1,0 +1,82 @@
+#include "Executor.h"
+
+#include <cmath>
+
+#include "Dump.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+#include "engine/SceneRegistry.h"
+#include "engine/Trace.h"
+
+namespace kw {
+
+eng::Director* Executor::director() const { return eng::Director::getInstance(); }
+
+bool Executor::ended() const { return director()->hasEnded(); }
+
+bool Executor::checkEnded() {
+    if (!ended()) return false;
+    if (!exitTraced_) {
+        exitTraced_ = true;
+        eng::TraceEvent("exit");
+    }
+    return true;
+}
+
+bool Executor::frame() {
+    if (checkEnded()) return false;
+    director()->step(kFrame);
+    return !checkEnded();
+}
+
+bool Executor::frames(long n) {
+    for (long i = 0; i < n; ++i)
+        if (!frame()) return false;
+    return !checkEnded();
+}
+
+long Executor::framesFor(double seconds) {
+    // The tolerance keeps 0.5 s at 30 frames despite binary fractions.
+    return static_cast<long>(std::ceil(seconds * 60 - 1e-6));
+}
+
+std::string Executor::runningSceneName() const { return eng::SceneRegistry::gameLayerName(sceneConsideredRunning()); }
+
+void Executor::touchDown(eng::Vec2 p) {
+    touchDown_ = true;
+    director()->getEventDispatcher()->touchBegan(kTouchId, p);
+}
+
+void Executor::touchMove(eng::Vec2 p) {
+    if (touchDown_) director()->getEventDispatcher()->touchMoved(kTouchId, p);
+}
+
+void Executor::touchUp(eng::Vec2 p) {
+    if (!touchDown_) return;
+    touchDown_ = false;
+    director()->getEventDispatcher()->touchEnded(kTouchId, p);
+}
+
+void Executor::touchCancel() {
+    if (!touchDown_) return;
+    touchDown_ = false;
+    director()->getEventDispatcher()->touchCancelled(kTouchId);
+}
+
+void Executor::fail(const Command& cmd, const std::string& why) {
+    eng::log("%s: %s", cmd.where().c_str(), why.c_str());
+}
+
+int Executor::run(const std::vector<Command>& script) {
+    // The game may end its run loop while it boots.
+    if (checkEnded()) return 0;
+    for (const Command& cmd : script) {
+        Outcome o = cmd.spec->run(*this, cmd);
+        if (o == Outcome::Fail) return 1;
+        if (o == Outcome::Quit) return 0;
+        if (checkEnded()) return 0;
+    }
+    return 0;
+}
+
+}  // namespace kw

@@ -1,0 +1,58 @@
+// Runs a parsed script against the engine: input goes to the event dispatcher, time advances
+// only in frames of 1/60 s through Director::step.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Script.h"
+#include "engine/Types.h"
+
+namespace eng {
+class Director;
+class Scene;
+}  // namespace eng
+
+namespace kw {
+
+struct Options;
+
+class Executor {
+public:
+    static constexpr float kFrame = 1.0f / 60;
+    static constexpr int kTouchId = 0;
+
+    explicit Executor(const Options& options) : options_(options) {}
+
+    // Runs the commands in order; returns the exit status (0 done, 1 a command failed).
+    int run(const std::vector<Command>& script);
+
+    // --- for command handlers
+    const Options& options() const { return options_; }
+    eng::Director* director() const;
+    // Steps one frame; false once the run loop has ended (the script then stops).
+    bool frame();
+    bool frames(long n);
+    // Frames a span of game seconds takes: never less than the span.
+    static long framesFor(double seconds);
+    bool ended() const;
+    // The class name of the running scene's game layer, as `until` and the dump see it.
+    std::string runningSceneName() const;
+
+    void touchDown(eng::Vec2 p);
+    void touchMove(eng::Vec2 p);
+    void touchUp(eng::Vec2 p);
+    void touchCancel();
+    bool isTouchDown() const { return touchDown_; }
+
+    // Reports a failed command on standard error and in the trace.
+    void fail(const Command& cmd, const std::string& why);
+
+private:
+    bool checkEnded();
+    const Options& options_;
+    bool touchDown_ = false;
+    bool exitTraced_ = false;
+};
+
+}  // namespace kw

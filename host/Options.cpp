@@ -1,0 +1,155 @@
+#include "Options.h"
+
+#include <cstdlib>
+
+namespace kw {
+
+namespace {
+
+std::string setString(std::string& field, const std::string& v, const char* what) {
+    if (v.empty()) return std::string("expected ") + what + ", got an empty value";
+    field = v;
+    return "";
+}
+
+std::string parseWindow(Options& o, const std::string& v) {
+    auto x = v.find_first_of("xX");
+    if (x == std::string::npos) return "expected WxH (for example 1920x1080), got \"" + v + "\"";
+    auto num = [](const std::string& s, int& out) {
+        if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = std::atoi(s.c_str());
+        return out > 0;
+    };
+    int w = 0, h = 0;
+    if (!num(v.substr(0, x), w) || !num(v.substr(x + 1), h))
+        return "expected WxH with two positive whole numbers of pixels, got \"" + v + "\"";
+    o.windowW = w;
+    o.windowH = h;
+    return "";
+}
+
+std::string parseSeed(Options& o, const std::string& v) {
+    if (v.empty() || v.size() > 10 || v.find_first_not_of("0123456789") != std::string::npos)
+        return "expected a whole number from 0 to 4294967295, got \"" + v + "\"";
+    unsigned long long n = std::strtoull(v.c_str(), nullptr, 10);
+    if (n > 0xFFFFFFFFull) return "expected a whole number from 0 to 4294967295, got \"" + v + "\"";
+    o.seed = static_cast<uint32_t>(n);
+    return "";
+}
+
+std::vector<OptionSpec>& table() {
+    static std::vector<OptionSpec> t = {
+        {"--headless", "", "run without a window (the window mode is not built in yet: without this flag the "
+                           "runner says so and runs headless anyway)",
+         [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
+        {"--window", "WxH", "screen size in pixels (default 1920x1080); the design resolution follows the "
+                            "running application's policy",
+         parseWindow},
+        {"--seed", "N", "seed of the shared random engine and of srand (default 1)", parseSeed},
+        {"--script", "FILE", "commands to run, one a line ('-' reads standard input); without it the run "
+                             "ends once the first scene is up",
+         [](Options& o, const std::string& v) { return setString(o.script, v, "a file name or '-'"); }},
+        {"--trace", "FILE", "where trace lines go (default standard output)",
+         [](Options& o, const std::string& v) { return setString(o.trace, v, "a file name"); }},
+        {"--assets", "DIR", "asset folder (default the built placeholder kit)",
+         [](Options& o, const std::string& v) { return setString(o.assets, v, "a folder"); }},
+        {"--data", "DIR", "writable folder, kept after the run so runs can share settings (default a fresh "
+                          "temporary folder, removed at exit, written <data> in the trace)",
+         [](Options& o, const std::string& v) { return setString(o.data, v, "a folder"); }},
+        {"--start", "NAME", "start with the scene of this layer class instead of the normal first scene",
+         [](Options& o, const std::string& v) { return setString(o.start, v, "a scene name"); }},
+        {"--package", "NAME", "package name the host reports (default com.kiwadorin.desktop)",
+         [](Options& o, const std::string& v) { return setString(o.package, v, "a package name"); }},
+        {"--tablet", "", "the host reports a tablet",
+         [](Options& o, const std::string&) { o.tablet = true; return std::string(); }},
+        {"--version", "TEXT", "version text the host reports (default 1.0)",
+         [](Options& o, const std::string& v) { return setString(o.version, v, "a version text"); }},
+        {"--country", "CC", "country code the host reports (default US)",
+         [](Options& o, const std::string& v) { return setString(o.country, v, "a country code"); }},
+        {"--help", "", "show this help and exit",
+         [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+    };
+    return t;
+}
+
+}  // namespace
+
+OptionRow::OptionRow(std::string name, std::string arg, std::string help, OptionSetter set) {
+    auto& t = table();
+    for (auto& row : t) {
+        if (row.name == name) {
+            row = {std::move(name), std::move(arg), std::move(help), std::move(set)};
+            return;
+        }
+    }
+    t.push_back({std::move(name), std::move(arg), std::move(help), std::move(set)});
+}
+
+const std::vector<OptionSpec>& optionTable() { return table(); }
+
+std::string parseOptions(int argc, const char* const* argv, Options& out) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (word.rfind("--", 0) == 0) {
+            if (auto eq = word.find('='); eq != std::string::npos) {
+                value = word.substr(eq + 1);
+                word.resize(eq);
+                inlineValue = true;
+            }
+        }
+        const OptionSpec* spec = nullptr;
+        for (auto& row : table())
+            if (row.name == word) spec = &row;
+        if (!spec) {
+            if (word.rfind("-", 0) == 0) return "unknown option " + word + " (see --help)";
+            return "unexpected argument \"" + word + "\" (options start with --; see --help)";
+        }
+        if (spec->arg.empty()) {
+            if (inlineValue) return "option " + word + " takes no value";
+        } else if (!inlineValue) {
+            if (i + 1 >= argc) return "option " + word + " needs a value " + spec->arg;
+            value = argv[++i];
+        }
+        if (std::string err = spec->set(out, value); !err.empty()) return "option " + word + " " + value + ": " + err;
+    }
+    return "";
+}
+
+void printHelpRow(std::FILE* to, const std::string& head, const std::string& text) {
+    constexpr size_t kHead = 24, kWidth = 100;
+    std::string line = "  " + head;
+    if (line.size() + 1 > kHead) {
+        std::fprintf(to, "%s\n", line.c_str());
+        line.clear();
+    }
+    line.resize(kHead, ' ');
+    size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        if (!first && line.size() + 1 + word.size() > kWidth) {
+            std::fprintf(to, "%s\n", line.c_str());
+            line.assign(kHead, ' ');
+            first = true;
+        }
+        if (!first) line += ' ';
+        line += word;
+        first = false;
+        at = end + 1;
+    }
+    std::fprintf(to, "%s\n", line.c_str());
+}
+
+void printHelp(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: kiwadorin [options]\n"
+                 "Runs the game (for now the engine's demo scene) and plays a script of input commands.\n\n"
+                 "options:\n");
+    for (auto& row : table()) printHelpRow(to, row.name + (row.arg.empty() ? "" : " " + row.arg), row.help);
+}
+
+}  // namespace kw

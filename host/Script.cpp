@@ -1,0 +1,188 @@
+#include "Script.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "Options.h"
+
+namespace kw {
+
+namespace {
+
+std::vector<CommandSpec>& table() {
+    static std::vector<CommandSpec> t = builtinCommands();
+    return t;
+}
+
+std::vector<HostEventSpec>& hostTable() {
+    static std::vector<HostEventSpec> t;
+    return t;
+}
+
+// Plain decimal notation only: a script that says "1e3" or "0x10" most likely has a typo.
+bool parseNumber(const std::string& s, double& out) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    bool dot = false;
+    for (; i < s.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++digits;
+        } else if (s[i] == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    out = std::strtod(s.c_str(), nullptr);
+    return std::isfinite(out);
+}
+
+bool isUpperWord(const std::string& w) {
+    return !w.empty() && std::isupper(static_cast<unsigned char>(w[0]));
+}
+
+bool isCoordinate(const std::string& w) { return !w.empty() && (w[0] == 'X' || w[0] == 'Y'); }
+
+std::string usage(const CommandSpec& spec) { return spec.args.empty() ? spec.name : spec.name + " " + spec.args; }
+
+std::vector<std::string> splitWords(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Matches the words after the name against the row's pattern.
+std::string matchArgs(const CommandSpec& spec, Command& cmd) {
+    auto pattern = splitWords(spec.args);
+    size_t given = cmd.words.size() - 1;
+    size_t i = 0;
+    for (; i < pattern.size(); ++i) {
+        const std::string& p = pattern[i];
+        bool optional = p.size() > 2 && p.front() == '[' && p.back() == ']';
+        if (i >= given) {
+            if (optional) break;
+            return "missing " + p + " (usage: " + usage(spec) + ")";
+        }
+        const std::string& w = cmd.words[i + 1];
+        if (p.size() > 3 && p.compare(p.size() - (optional ? 4 : 3), 3, "...") == 0) {
+            // the rest of the line, blanks inside kept as written
+            size_t at = 0;
+            for (size_t k = 0; k <= i; ++k) at = cmd.text.find(cmd.words[k], at) + cmd.words[k].size();
+            at = cmd.text.find(w, at);
+            cmd.strs.push_back(cmd.text.substr(at));
+            return "";
+        }
+        if (optional) {
+            cmd.strs.push_back(w);
+        } else if (p == "N") {
+            if (w.find_first_not_of("0123456789") != std::string::npos || w.size() > 9)
+                return "N must be a whole number >= 0, got \"" + w + "\"";
+            cmd.nums.push_back(std::strtod(w.c_str(), nullptr));
+        } else if (p == "S") {
+            double v = 0;
+            if (!parseNumber(w, v) || v < 0) return "S must be a number of seconds >= 0, got \"" + w + "\"";
+            if (v > 86400) return "S must be at most a day of game time, got \"" + w + "\"";
+            cmd.nums.push_back(v);
+        } else if (isCoordinate(p)) {
+            double v = 0;
+            if (!parseNumber(w, v)) return p + " must be a number, got \"" + w + "\"";
+            cmd.nums.push_back(v);
+        } else if (isUpperWord(p)) {
+            cmd.strs.push_back(w);
+        } else if (w != p) {
+            return "expected \"" + p + "\", got \"" + w + "\" (usage: " + usage(spec) + ")";
+        }
+    }
+    if (given > i) return "too many arguments (usage: " + usage(spec) + ")";
+    return "";
+}
+
+std::string knownCommands() {
+    std::string s;
+    for (auto* spec : commandTable()) s += (s.empty() ? "" : ", ") + spec->name;
+    return s;
+}
+
+}  // namespace
+
+std::string Command::where() const { return file + ":" + std::to_string(line) + ": " + text; }
+
+CommandRow::CommandRow(CommandSpec spec) {
+    auto& t = table();
+    for (auto& row : t) {
+        if (row.name != spec.name) continue;
+        if (spec.fallback && !row.fallback) return;
+        row = std::move(spec);
+        return;
+    }
+    t.push_back(std::move(spec));
+}
+
+const CommandSpec* findCommand(const std::string& name) {
+    for (auto& row : table())
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+std::vector<const CommandSpec*> commandTable() {
+    std::vector<const CommandSpec*> out;
+    for (auto& row : table()) out.push_back(&row);
+    return out;
+}
+
+std::string parseScript(const std::string& text, const std::string& file, std::vector<Command>& out) {
+    out.clear();
+    ParseState state;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        size_t b = raw.find_first_not_of(" \t"), e = raw.find_last_not_of(" \t");
+        if (b == std::string::npos) continue;
+        Command cmd;
+        cmd.file = file;
+        cmd.line = lineNo;
+        cmd.text = raw.substr(b, e - b + 1);
+        cmd.words = splitWords(cmd.text);
+        cmd.spec = findCommand(cmd.words[0]);
+        if (!cmd.spec)
+            return cmd.where() + ": unknown command \"" + cmd.words[0] + "\" (known: " + knownCommands() + ")";
+        if (std::string err = matchArgs(*cmd.spec, cmd); !err.empty()) return cmd.where() + ": " + err;
+        if (cmd.spec->check) {
+            if (std::string err = cmd.spec->check(cmd, state); !err.empty()) return cmd.where() + ": " + err;
+        }
+        out.push_back(std::move(cmd));
+    }
+    return "";
+}
+
+void printCommandHelp(std::FILE* to) {
+    std::fprintf(to,
+                 "script commands (one a line, '#' starts a comment; seconds are game time, advanced in\n"
+                 "frames of 1/60 s; points are design points, origin bottom-left; only wait, frames, tap,\n"
+                 "drag and until advance time, the others act before the next frame):\n");
+    for (auto* spec : commandTable()) printHelpRow(to, usage(*spec), spec->help);
+}
+
+HostEventRow::HostEventRow(HostEventSpec spec) {
+    auto& t = hostTable();
+    for (auto& row : t) {
+        if (row.name == spec.name) {
+            row = std::move(spec);
+            return;
+        }
+    }
+    t.push_back(std::move(spec));
+}
+
+const std::vector<HostEventSpec>& hostEventTable() { return hostTable(); }
+
+}  // namespace kw

@@ -1,0 +1,144 @@
+#include "sim/harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "kw-sim-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool hasArg(const std::vector<std::string>& args, const std::string& name) {
+    for (auto& a : args)
+        if (a == name || a.rfind(name + "=", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+Result run(const Run& r) {
+    Result res;
+    res.folder = std::make_shared<TempDir>();
+    res.dir = res.folder->path();
+    if (res.dir.empty()) {
+        ADD_FAILURE() << "cannot create a folder for the run";
+        return res;
+    }
+    std::vector<std::string> args = {KW_RUNNER};
+    if (!hasArg(r.args, "--headless")) args.push_back("--headless");
+    bool traceToFile = !hasArg(r.args, "--trace");
+    if (traceToFile) args.insert(args.end(), {"--trace", "trace.jsonl"});
+    if (!r.script.empty()) {
+        std::ofstream(res.dir + "/script.txt") << r.script;
+        args.insert(args.end(), {"--script", "script.txt"});
+    }
+    args.insert(args.end(), r.args.begin(), r.args.end());
+
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(res.dir.c_str()) != 0) ::_exit(126);
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start the runner";
+        return res;
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    res.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    res.out = slurp(res.dir + "/stdout.txt");
+    res.err = slurp(res.dir + "/stderr.txt");
+    res.traceText = traceToFile ? slurp(res.dir + "/trace.jsonl") : res.out;
+
+    std::istringstream lines(res.traceText);
+    for (std::string line; std::getline(lines, line);) {
+        TraceLine tl;
+        tl.text = line;
+        tl.doc.Parse(line.c_str());
+        if (tl.doc.HasParseError() || !tl.doc.IsObject() || !tl.doc.HasMember("t") || !tl.doc["t"].IsNumber() ||
+            !tl.doc.HasMember("ev") || !tl.doc["ev"].IsString()) {
+            ADD_FAILURE() << "not a trace line: " << line;
+            continue;
+        }
+        res.trace.push_back(std::move(tl));
+    }
+    if (!r.allowMissingAssets) {
+        for (const auto* a : res.events("asset")) {
+            if (a->HasMember("found") && (*a)["found"].IsBool() && !(*a)["found"].GetBool())
+                ADD_FAILURE() << "the run asked for an asset the kit lacks: " << str(*a, "kind") << " "
+                              << str(*a, "name");
+        }
+    }
+    return res;
+}
+
+std::vector<const rapidjson::Value*> Result::events(const char* ev) const {
+    std::vector<const rapidjson::Value*> out;
+    for (auto& tl : trace)
+        if (str(tl.doc, "ev") == ev) out.push_back(&tl.doc);
+    return out;
+}
+
+const rapidjson::Value* Result::find(const char* ev, const char* key, const char* value) const {
+    for (auto* e : events(ev))
+        if (str(*e, key) == value) return e;
+    return nullptr;
+}
+
+std::string Result::file(const std::string& name) const { return slurp(dir + "/" + name); }
+
+rapidjson::Document Result::json(const std::string& name) const {
+    rapidjson::Document d;
+    std::string text = file(name);
+    d.Parse(text.c_str());
+    if (d.HasParseError()) ADD_FAILURE() << name << " is not JSON: " << text.substr(0, 200);
+    return d;
+}
+
+std::string str(const rapidjson::Value& v, const char* key) {
+    if (!v.IsObject() || !v.HasMember(key) || !v[key].IsString()) return "";
+    return v[key].GetString();
+}
+
+double num(const rapidjson::Value& v, const char* key) {
+    if (!v.IsObject() || !v.HasMember(key) || !v[key].IsNumber()) return 0;
+    return v[key].GetDouble();
+}
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+// Runs the built runner on a script and reads back what it left: exit status, standard
+// error, trace events (parsed), dumps. Every run fails its test when the trace shows an
+// asset that was asked for and not found, unless the run says it expects that.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Run {
+    std::vector<std::string> args;  // options; --headless and --trace are added
+    std::string script;             // written to a file and passed with --script (none when empty)
+    bool allowMissingAssets = false;
+};
+
+struct TraceLine {
+    std::string text;
+    rapidjson::Document doc;
+};
+
+class TempDir;
+
+class Result {
+public:
+    int status = -1;
+    std::string out;   // standard output
+    std::string err;   // standard error
+    std::string traceText;
+    std::vector<TraceLine> trace;
+    std::string dir;   // the run's working folder: scripts write dumps here by relative name
+
+    // Events with "ev" equal to `ev`, in order.
+    std::vector<const rapidjson::Value*> events(const char* ev) const;
+    // The first event of that kind whose string field `key` equals `value`, or null.
+    const rapidjson::Value* find(const char* ev, const char* key, const char* value) const;
+    // A file the run wrote into its folder, parsed; a failed parse fails the test.
+    rapidjson::Document json(const std::string& name) const;
+    std::string file(const std::string& name) const;
+
+    std::shared_ptr<TempDir> folder;  // keeps `dir` until the result dies
+};
+
+Result run(const Run& r);
+
+// A fresh folder, removed when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// String field of an object, "" when absent or not a string.
+std::string str(const rapidjson::Value& v, const char* key);
+double num(const rapidjson::Value& v, const char* key);
+
+}  // namespace sim
