@@ -1,0 +1,20 @@
+// What a finished round hands to the result panel, the panel itself, and the first-play flags
+// of the brewing games.
+#pragma once
+
+namespace eng {
+class Layer;
+class Ref;
+}  // namespace eng
+
+class CustomVar {
+public:
+    static eng::Layer* dis;   // the mini-game's layer the panel is built on (not owned)
+    static int replayTo;      // the game play-again starts: 1..6; below 1 play-again does nothing
+    static int score6;        // the score the score form shows
+    static bool isFirstPlay[2];
+
+    static void ShowResult(bool withScore);
+    static void ButtonMenuCallback(eng::Ref* sender);
+    static void ButtonPlayAgainCallback(eng::Ref* sender);
+};
