@@ -1,0 +1,469 @@
+// The concrete actions: transforms, looks, instants and the composites that chain them.
+//
+// "By" actions are relative and stack: each frame they fold in whatever else moved the node
+// since their last step, so two moves running together add up. "To" actions take their start
+// values at startWithTarget and land exactly on their end values.
+//
+// Composites pass on the time left over when a member finishes, so what follows starts in the
+// same frame and long chains do not drift. Wrapped in an ease, a composite turns the eased
+// progress into a time of its own and only ever moves forward.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/Action.h"
+#include "engine/Types.h"
+
+namespace eng {
+
+// --- moves
+
+class MoveBy : public ActionInterval {
+public:
+    static MoveBy* create(double duration, const Vec2& delta);
+    bool init(double duration, const Vec2& delta);
+    MoveBy* clone() const override;
+    MoveBy* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Vec2 delta_, start_, prev_;
+};
+
+class MoveTo : public ActionInterval {
+public:
+    static MoveTo* create(double duration, const Vec2& position);
+    bool init(double duration, const Vec2& position);
+    MoveTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Vec2 end_, start_;
+};
+
+class JumpBy : public ActionInterval {
+public:
+    static JumpBy* create(double duration, const Vec2& delta, float height, int jumps);
+    bool init(double duration, const Vec2& delta, float height, int jumps);
+    JumpBy* clone() const override;
+    JumpBy* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    // Offset from the start at progress t: the straight part plus the hop.
+    Vec2 offsetAt(float t) const;
+    Vec2 delta_, start_, prev_;
+    float height_ = 0;
+    int jumps_ = 1;
+};
+
+class JumpTo : public JumpBy {
+public:
+    static JumpTo* create(double duration, const Vec2& position, float height, int jumps);
+    bool init(double duration, const Vec2& position, float height, int jumps);
+    JumpTo* clone() const override;
+    JumpTo* reverse() const override { return nullptr; }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    Vec2 end_;
+};
+
+// Cubic Bézier path from the start point through two control points to the end point.
+struct BezierConfig {
+    Vec2 controlPoint1;
+    Vec2 controlPoint2;
+    Vec2 endPosition;
+};
+
+// Control points and end relative to the start.
+class BezierBy : public ActionInterval {
+public:
+    static BezierBy* create(double duration, const BezierConfig& config);
+    bool init(double duration, const BezierConfig& config);
+    BezierBy* clone() const override;
+    BezierBy* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Vec2 pointAt(float t) const;  // relative to the start
+    BezierConfig config_;  // relative
+    Vec2 start_, prev_;
+};
+
+// Control points and end in the parent's space.
+class BezierTo : public BezierBy {
+public:
+    static BezierTo* create(double duration, const BezierConfig& config);
+    bool init(double duration, const BezierConfig& config);
+    BezierTo* clone() const override;
+    BezierTo* reverse() const override { return nullptr; }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    BezierConfig absolute_;
+};
+
+// --- scale and rotation
+
+class ScaleTo : public ActionInterval {
+public:
+    static ScaleTo* create(double duration, float scale);
+    static ScaleTo* create(double duration, float scaleX, float scaleY);
+    bool init(double duration, float scaleX, float scaleY);
+    ScaleTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Vec2 end_, start_;  // x and y scales
+};
+
+// Multiplies the scale at start by the factors. It stacks additively with other changes (the
+// change it makes is fixed at start), so concurrent scales never divide by a zero scale.
+class ScaleBy : public ActionInterval {
+public:
+    static ScaleBy* create(double duration, float scale);
+    static ScaleBy* create(double duration, float scaleX, float scaleY);
+    bool init(double duration, float scaleX, float scaleY);
+    ScaleBy* clone() const override;
+    ScaleBy* reverse() const override;  // null for a zero factor
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Vec2 factor_, delta_, start_, prev_;
+};
+
+// Turns the short way round to the angle (degrees, clockwise) and lands on it exactly.
+class RotateTo : public ActionInterval {
+public:
+    static RotateTo* create(double duration, float degrees);
+    bool init(double duration, float degrees);
+    RotateTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    float end_ = 0, start_ = 0, diff_ = 0;
+};
+
+class RotateBy : public ActionInterval {
+public:
+    static RotateBy* create(double duration, float degrees);
+    bool init(double duration, float degrees);
+    RotateBy* clone() const override;
+    RotateBy* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    float delta_ = 0, start_ = 0, prev_ = 0;
+};
+
+// --- look
+
+class FadeTo : public ActionInterval {
+public:
+    static FadeTo* create(double duration, uint8_t opacity);
+    bool init(double duration, uint8_t opacity);
+    FadeTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    uint8_t end_ = 255, start_ = 255;
+};
+
+// From the current opacity to 255.
+class FadeIn : public FadeTo {
+public:
+    static FadeIn* create(double duration);
+    FadeIn* clone() const override;
+    FadeTo* reverse() const override;
+};
+
+// From the current opacity to 0.
+class FadeOut : public FadeTo {
+public:
+    static FadeOut* create(double duration);
+    FadeOut* clone() const override;
+    FadeTo* reverse() const override;
+};
+
+class TintTo : public ActionInterval {
+public:
+    static TintTo* create(double duration, const Color3B& color);
+    static TintTo* create(double duration, uint8_t r, uint8_t g, uint8_t b);
+    bool init(double duration, const Color3B& color);
+    TintTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Color3B end_, start_;
+};
+
+class TintBy : public ActionInterval {
+public:
+    static TintBy* create(double duration, int16_t dr, int16_t dg, int16_t db);
+    bool init(double duration, int16_t dr, int16_t dg, int16_t db);
+    TintBy* clone() const override;
+    TintBy* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    int16_t delta_[3] = {0, 0, 0};
+    float start_[3] = {0, 0, 0};
+    Color3B prev_;
+};
+
+// Toggles visibility `times` times over the duration; puts the visibility it found back
+// when it ends or is stopped.
+class Blink : public ActionInterval {
+public:
+    static Blink* create(double duration, int times);
+    bool init(double duration, int times);
+    Blink* clone() const override;
+    Blink* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    void stop() override;
+
+protected:
+    int times_ = 1;
+    bool originalVisible_ = true;
+};
+
+class DelayTime : public ActionInterval {
+public:
+    static DelayTime* create(double duration);
+    bool init(double duration) { return initWithDuration(duration); }
+    DelayTime* clone() const override;
+    DelayTime* reverse() const override;
+    void update(float) override {}
+};
+
+// --- instants
+
+class CallFunc : public ActionInstant {
+public:
+    static CallFunc* create(std::function<void()> fn);
+    bool init(std::function<void()> fn);
+    CallFunc* clone() const override;
+    CallFunc* reverse() const override;  // a copy: a call-back has no direction
+    void update(float t) override;
+
+protected:
+    std::function<void()> fn_;
+};
+
+class CallFuncN : public ActionInstant {
+public:
+    static CallFuncN* create(std::function<void(Node*)> fn);
+    bool init(std::function<void(Node*)> fn);
+    CallFuncN* clone() const override;
+    CallFuncN* reverse() const override;
+    void update(float t) override;
+
+protected:
+    std::function<void(Node*)> fn_;
+};
+
+class Show : public ActionInstant {
+public:
+    static Show* create();
+    bool init() { return true; }
+    Show* clone() const override;
+    ActionInstant* reverse() const override;
+    void update(float t) override;
+};
+
+class Hide : public ActionInstant {
+public:
+    static Hide* create();
+    bool init() { return true; }
+    Hide* clone() const override;
+    ActionInstant* reverse() const override;
+    void update(float t) override;
+};
+
+class ToggleVisibility : public ActionInstant {
+public:
+    static ToggleVisibility* create();
+    bool init() { return true; }
+    ToggleVisibility* clone() const override;
+    ToggleVisibility* reverse() const override;
+    void update(float t) override;
+};
+
+class Place : public ActionInstant {
+public:
+    static Place* create(const Vec2& position);
+    bool init(const Vec2& position);
+    Place* clone() const override;
+    void update(float t) override;
+
+protected:
+    Vec2 position_;
+};
+
+// Takes the target off its parent (with cleanup unless asked otherwise). Safe in the middle of
+// a frame: the action manager holds the target and the running action until the frame ends.
+class RemoveSelf : public ActionInstant {
+public:
+    static RemoveSelf* create(bool cleanup = true);
+    bool init(bool cleanup);
+    RemoveSelf* clone() const override;
+    void update(float t) override;
+
+protected:
+    bool cleanup_ = true;
+};
+
+// --- composites
+
+// Shared stepping of the composites: advance() and an eased update() both come down to
+// step(), and update(1) jumps to the end through finish().
+class ActionComposite : public ActionInterval {
+public:
+    double advance(double dt) override;
+    void update(float t) override;
+
+protected:
+    // Moves the members on by dt; the left-over time once all are done, else -1.
+    virtual double step(double dt) = 0;
+    // Brings every member not yet done to its end.
+    virtual void finish() = 0;
+    // True once stop() has been called from inside a member (a call-back stopping the node).
+    bool stopped() const { return target_ == nullptr; }
+};
+
+class Sequence : public ActionComposite {
+public:
+    template <class... Rest>
+    static Sequence* create(FiniteTimeAction* first, Rest*... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+    }
+    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    bool init(const std::vector<FiniteTimeAction*>& actions);
+    ~Sequence() override;
+
+    Sequence* clone() const override;
+    Sequence* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
+
+protected:
+    double step(double dt) override;
+    void finish() override;
+
+private:
+    std::vector<FiniteTimeAction*> actions_;  // retained
+    size_t index_ = 0;  // the member running or next to start
+    bool running_ = false;  // actions_[index_] has been started
+};
+
+class Spawn : public ActionComposite {
+public:
+    template <class... Rest>
+    static Spawn* create(FiniteTimeAction* first, Rest*... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+    }
+    static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    bool init(const std::vector<FiniteTimeAction*>& actions);
+    ~Spawn() override;
+
+    Spawn* clone() const override;
+    // Shorter members are delayed so that all still end together when played backwards.
+    Spawn* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
+
+protected:
+    double step(double dt) override;
+    void finish() override;
+
+private:
+    std::vector<FiniteTimeAction*> actions_;  // retained
+    std::vector<uint8_t> running_;  // per member: started and not yet stopped
+};
+
+// Runs the inner action `times` times; each pass starts with the time the last one left.
+class Repeat : public ActionComposite {
+public:
+    static Repeat* create(FiniteTimeAction* action, unsigned times);
+    bool init(FiniteTimeAction* action, unsigned times);
+    ~Repeat() override;
+
+    Repeat* clone() const override;
+    Repeat* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    FiniteTimeAction* getInnerAction() const { return inner_; }
+    unsigned getTimes() const { return times_; }
+
+protected:
+    double step(double dt) override;
+    void finish() override;
+
+private:
+    FiniteTimeAction* inner_ = nullptr;  // retained
+    unsigned times_ = 1;
+    unsigned count_ = 0;  // passes completed
+};
+
+// Never done; its duration is infinite.
+class RepeatForever : public ActionInterval {
+public:
+    static RepeatForever* create(FiniteTimeAction* action);
+    bool init(FiniteTimeAction* action);
+    ~RepeatForever() override;
+
+    RepeatForever* clone() const override;
+    RepeatForever* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    double advance(double dt) override;
+    void update(float) override {}
+    bool isDone() const override { return false; }
+    FiniteTimeAction* getInnerAction() const { return inner_; }
+
+private:
+    FiniteTimeAction* inner_ = nullptr;  // retained
+};
+
+// Runs an action with its time scaled (2 plays it twice as fast; 0 holds it).
+class Speed : public Action {
+public:
+    static Speed* create(Action* action, float speed);
+    bool init(Action* action, float speed);
+    ~Speed() override;
+
+    Speed* clone() const override;
+    Speed* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    double advance(double dt) override;
+    double getDuration() const override;
+    float getSpeed() const { return speed_; }
+    void setSpeed(float speed) { speed_ = speed < 0 ? 0 : speed; }
+    Action* getInnerAction() const { return inner_; }
+
+private:
+    Action* inner_ = nullptr;  // retained
+    float speed_ = 1;
+};
+
+}  // namespace eng
