@@ -303,7 +303,9 @@ void Director::end() { ended_ = true; }
 
 void Director::step(float dt) {
     if (!animating_) {
-        // Even with drawing stopped, other threads' posts must not pile up unseen.
+        // Even with drawing stopped, other threads' posts must not pile up unseen: the host's
+        // resume event, which starts the animation again, arrives through this queue.
+        scheduler_->runMainThreadQueue();
         AutoreleasePool::instance().drain();
         return;
     }

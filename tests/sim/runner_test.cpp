@@ -34,7 +34,7 @@ TEST(RunnerErrors, BadScriptLinesAndOptionsExit2NamingThem) {
         {"second down", {}, "down 1 2\ndown 3 4\n", {"script.txt:2:", "down 3 4"}},
         {"until without time", {}, "until SceneDemo\n", {"script.txt:1:", "until SceneDemo", "S"}},
         {"screenshot", {}, "wait 1\nshot a.png\n", {"script.txt:2:", "shot a.png", "renderer"}},
-        {"host event", {}, "host onResume\n", {"script.txt:1:", "host onResume", "host bridge"}},
+        {"host event", {}, "host onResume\n", {"script.txt:1:", "host onResume", "unknown host event"}},
         {"unknown option", {"--bogus"}, "", {"--bogus"}},
         {"option without value", {"--seed"}, "", {"--seed", "N"}},
         {"bad seed", {"--seed", "abc"}, "", {"--seed", "abc"}},
@@ -78,7 +78,7 @@ TEST(RunnerErrors, HelpListsEveryOptionAndCommand) {
 }
 
 TEST(RunnerErrors, UntilTimeoutExits1NamingTheRunningScene) {
-    auto r = sim::run({{}, "wait 0.25\nuntil SceneNever 0.5\ndump after.json\n"});
+    auto r = sim::run({{"--start", "SceneDemo"}, "wait 0.25\nuntil SceneNever 0.5\ndump after.json\n"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("script.txt:2"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("SceneNever"), std::string::npos) << r.err;

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "engine/Application.h"
 #include "engine/Trace.h"
 #include "engine/jni/JniHelper.h"
 
@@ -201,5 +202,8 @@ std::unique_ptr<Backend> makeJniBackend() {
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     eng::jni::initWithJavaVM(vm);
     eng::jni::setBackend(eng::jni::makeJniBackend());
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) env = nullptr;
+    eng::runNativeAppHook(env);
     return JNI_VERSION_1_6;
 }

@@ -66,6 +66,11 @@ void setBackend(std::unique_ptr<Backend> b);
 bool initWithJavaVM(void* javaVM);
 bool hasJavaVM();
 
+// Native text of a Java string (a jstring) read through a JNIEnv* that the VM handed to a
+// native method; empty for a null string. Lets exported native methods take their string
+// arguments without including jni.h.
+std::string stringFromJava(void* jniEnv, void* javaString);
+
 // The calling procedure: builds the signature, calls through the back end, traces it.
 Result call(const std::string& classPath, const std::string& method, Type result, const std::vector<Arg>& args);
 

@@ -1,0 +1,12 @@
+// Test stand-in for the host class of the same name: each static method records its call
+// and answers what the test set (see kwhost.HostLog).
+package com.parvistudio.library;
+
+import kwhost.HostLog;
+
+public final class InmobiBannerAdsWrapper {
+    private static final String C = "com/parvistudio/library/InmobiBannerAdsWrapper";
+
+    public static native void onBannerLoaded();
+    public static native void onBannerNotLoaded();
+}

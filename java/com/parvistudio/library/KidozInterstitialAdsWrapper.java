@@ -1,0 +1,14 @@
+// Test stand-in for the host class of the same name: each static method records its call
+// and answers what the test set (see kwhost.HostLog).
+package com.parvistudio.library;
+
+import kwhost.HostLog;
+
+public final class KidozInterstitialAdsWrapper {
+    private static final String C = "com/parvistudio/library/KidozInterstitialAdsWrapper";
+
+    public static boolean isInterstitialReady() { return HostLog.z(C, "isInterstitialReady"); }
+
+    public static native void onInterstitialShown();
+    public static native void onInterstitialDismissed();
+}
