@@ -6,6 +6,7 @@
 #include "engine/Director.h"
 #include "engine/Ease.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Menu.h"
@@ -13,6 +14,11 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
 #include "engine/UserDefault.h"
+#include "engine/net/Downloader.h"
+#include "engine/net/HttpClient.h"
+#include "engine/web/WebView.h"
+#include "spine/SkeletonAnimation.h"
+#include "KiwadorinSettings.h"
 
 namespace kw {
 
@@ -102,6 +108,9 @@ public:
     static eng::Scene* scene() { return wrap(eng::makeAutoreleased<SceneDemo2>()); }
     bool init() override;
     const char* getTypeName() const override { return "SceneDemo2"; }
+
+private:
+    std::unique_ptr<eng::net::Downloader> downloader_;  // abandoned with the scene
 };
 
 bool SceneDemo::init() {
@@ -153,6 +162,30 @@ bool SceneDemo2::init() {
                 eng::Sequence::create(eng::FadeOut::create(0.5), eng::FadeIn::create(0.5))));
             addChild(star, 1);
         }
+    }
+    if (auto* cloud = eng::SkeletonAnimation::createWithJsonFile("spine/Awan.json", "spine/Awan.atlas")) {
+        cloud->setName("cloud");
+        cloud->setPosition(win.width / 2, 640);
+        cloud->setAnimation(0, "AwanIdle", true);
+        cloud->addAnimation(1, "AwanKlik", false);
+        addChild(cloud, 1);
+    }
+    // The network pieces only when the run names a server, so that runs without one never
+    // wait on the network and stay repeatable.
+    const std::string server = kw::settings::contentServer();
+    if (server != kw::settings::contentServerBaseUrl) {
+        if (auto* web = eng::WebView::create()) {
+            web->setName("page");
+            web->setContentSize(eng::Size(400, 220));
+            web->setPosition(win.width / 2, 180);
+            addChild(web, 2);
+            web->loadURL(server + "/demo.html");
+        }
+        eng::net::HttpClient::getInstance()->get(server + "/demo.txt", [](const eng::net::HttpResponse&) {});
+        downloader_ = std::make_unique<eng::net::Downloader>();
+        downloader_->createDownloadFileTask(server + "/demo.png",
+                                            eng::FileUtils::getInstance()->getWritablePath() + "demo/demo.png",
+                                            "demo.png");
     }
     listenForBack([] {
         eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(0.35f, SceneDemo::scene()));
