@@ -44,6 +44,7 @@ std::string configureEngine(const Options& o, const std::string& dataDir) {
     fu->setSearchPaths({assets});
     fu->setWritablePath(dataDir);
     eng::UserDefault::reset();
+    applyInstallerSettings(o);
 
     auto& host = eng::DesktopHost::get();
     host.packageName = o.package;

@@ -32,6 +32,10 @@ private:
 // Seeds, files, host answers; returns "" or what is wrong with an option.
 std::string configureEngine(const Options& o, const std::string& dataDir);
 
+// Writes what an installer would have stored (--lang) into the settings store; run once the
+// writable folder is set and before anything is traced.
+void applyInstallerSettings(const Options& o);
+
 // Creates the GL view and runs the first scene, through the game's application object when
 // the game library provides one, else the runner's demo. Returns "" or why nothing runs.
 std::string bootFirstScene(const Options& o, std::unique_ptr<eng::Application>& app);

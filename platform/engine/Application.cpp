@@ -26,6 +26,22 @@ bool Application::openURL(const std::string& url) {
 
 std::string Application::getVersion() const { return DesktopHost::get().version; }
 
+namespace {
+NativeAppHook& nativeAppHookRef() {
+    static NativeAppHook hook = nullptr;
+    return hook;
+}
+}  // namespace
+
+void setNativeAppHook(NativeAppHook hook) { nativeAppHookRef() = hook; }
+
+bool runNativeAppHook(void* jniEnv) {
+    NativeAppHook hook = nativeAppHookRef();
+    if (!hook) return false;
+    hook(jniEnv);
+    return true;
+}
+
 void messageBox(const std::string& text, const std::string& title) {
     TraceEvent("message").field("title", title).field("text", text);
 }

@@ -23,6 +23,14 @@ public:
     std::string getVersion() const;
 };
 
+// The native application hook: what runs once when the host has loaded the library, with the
+// Java environment (a JNIEnv*; null off a device), to create the game's application object.
+// The game library installs it during static initialisation; JNI_OnLoad runs it.
+using NativeAppHook = void (*)(void* jniEnv);
+void setNativeAppHook(NativeAppHook hook);
+// Runs the installed hook; false when none is installed.
+bool runNativeAppHook(void* jniEnv);
+
 // Shows a system message box (traced as {"ev":"message"} on the desktop).
 void messageBox(const std::string& text, const std::string& title);
 

@@ -23,6 +23,13 @@ void SceneRegistry::add(const std::string& name, Factory factory) { factories()[
 
 bool SceneRegistry::has(const std::string& name) { return factories().count(name) != 0; }
 
+SceneRegistry::Factory SceneRegistry::find(const std::string& name) {
+    auto it = factories().find(name);
+    return it == factories().end() ? Factory() : it->second;
+}
+
+void SceneRegistry::remove(const std::string& name) { factories().erase(name); }
+
 Scene* SceneRegistry::create(const std::string& name) {
     auto it = factories().find(name);
     if (it == factories().end() || !it->second) {

@@ -25,6 +25,10 @@ public:
     // A later registration under the same name replaces the earlier one.
     static void add(const std::string& name, Factory factory);
     static bool has(const std::string& name);
+    // The factory registered under the name (empty when none), and taking one out: tests put a
+    // stand-in in a real scene's place and the real one back afterwards.
+    static Factory find(const std::string& name);
+    static void remove(const std::string& name);
     // A new scene from the factory, or null (one log line) when the name is unknown.
     static Scene* create(const std::string& name);
     // Registered names, sorted.

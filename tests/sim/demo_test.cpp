@@ -15,6 +15,8 @@ using sim::str;
 // At the default 1920x1080 screen the demo's window is 1365.3334 points wide; its button
 // sits at the middle, 200 points up.
 constexpr const char* kButton = "682.667 200";
+// The game's own first scene comes first unless the demo is asked for.
+const std::vector<std::string> kDemo = {"--start", "SceneDemo"};
 
 const rapidjson::Value* findNamed(const rapidjson::Value& node, const std::string& name) {
     if (str(node, "name") == name) return &node;
@@ -71,7 +73,7 @@ void checkNodeFormat(const rapidjson::Value& n, const std::string& path) {
 }
 
 TEST(RunnerDemo, PlaysTheDemoAndTracesWhatHappens) {
-    auto r = sim::run({{},
+    auto r = sim::run({kDemo,
                        "wait 0.5\n"
                        "dump start.json\n"
                        "down " + std::string(kButton) + "\n"
@@ -144,7 +146,7 @@ TEST(RunnerDemo, PlaysTheDemoAndTracesWhatHappens) {
     ASSERT_TRUE(start.IsObject());
     EXPECT_EQ(str(start, "scene"), "SceneDemo");
     EXPECT_EQ(numbers(start, "window"), (std::vector<double>{1365.3334, 768}));
-    EXPECT_EQ(numbers(start, "relativeSize"), (std::vector<double>{0, 0}));
+    EXPECT_EQ(numbers(start, "relativeSize"), (std::vector<double>{170.6667, 0}));  // the game's margin
     const auto& root = start["root"];
     checkNodeFormat(root, "root");
     EXPECT_EQ(str(root, "type"), "Scene");
@@ -191,7 +193,7 @@ TEST(RunnerDemo, PlaysTheDemoAndTracesWhatHappens) {
 TEST(RunnerDemo, OnlyTimedCommandsAdvanceTime) {
     // frames 3 + tap 1 + wait 15 + drag 30 + until (already there) 0; the frames waited in the
     // background do not run
-    auto r = sim::run({{},
+    auto r = sim::run({kDemo,
                        "frames 3\n"
                        "tap 5 5\n"
                        "wait 0.25\n"
@@ -221,7 +223,7 @@ TEST(RunnerDemo, DragActivatesTheButtonOnlyWhenItEndsOnIt) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.script);
-        auto r = sim::run({{}, c.script});
+        auto r = sim::run({kDemo, c.script});
         ASSERT_EQ(r.status, 0) << r.err;
         auto* to2 = r.find("replace", "to", "SceneDemo2");
         EXPECT_EQ(to2 != nullptr, c.activates);
@@ -233,8 +235,8 @@ TEST(RunnerDemo, DragActivatesTheButtonOnlyWhenItEndsOnIt) {
 
 TEST(RunnerDemo, SameSeedAndScriptGiveTheSameTrace) {
     const std::string script = "wait 0.3\ntap 682.667 200\nwait 1\nkey back\nuntil SceneDemo 1\ndrag 1 1 9 9 0.2\n";
-    auto a = sim::run({{"--seed", "7"}, script});
-    auto b = sim::run({{"--seed", "7"}, script});
+    auto a = sim::run({{"--seed", "7", "--start", "SceneDemo"}, script});
+    auto b = sim::run({{"--seed", "7", "--start", "SceneDemo"}, script});
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
     EXPECT_FALSE(a.traceText.empty());
@@ -248,10 +250,10 @@ TEST(RunnerDemo, StartSceneAndWindowSize) {
         std::vector<double> window;
     };
     const std::vector<Case> cases = {
-        {{}, "SceneDemo", {1365.3334, 768}},
+        {kDemo, "SceneDemo", {1365.3334, 768}},
         {{"--start", "SceneDemo2"}, "SceneDemo2", {1365.3334, 768}},
-        {{"--window", "2048x1536"}, "SceneDemo", {1024, 768}},    // 4:3
-        {{"--window=2160x1080"}, "SceneDemo", {1366, 768}},        // 2:1, capped at the design width
+        {{"--window", "2048x1536", "--start", "SceneDemo"}, "SceneDemo", {1024, 768}},    // 4:3
+        {{"--window=2160x1080", "--start", "SceneDemo"}, "SceneDemo", {1366, 768}},        // 2:1, capped at the design width
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -269,13 +271,13 @@ TEST(RunnerDemo, StartSceneAndWindowSize) {
 TEST(RunnerDemo, DataFolderKeepsSettingsBetweenRuns) {
     sim::TempDir data;
     auto runs = [](const rapidjson::Value* e) { return e ? (*e)["value"].GetInt() : -1; };
-    auto first = sim::run({{"--data", data.path()}, "wait 0.1\n"});
-    auto second = sim::run({{"--data", data.path()}, "wait 0.1\n"});
+    auto first = sim::run({{"--data", data.path(), "--start", "SceneDemo"}, "wait 0.1\n"});
+    auto second = sim::run({{"--data", data.path(), "--start", "SceneDemo"}, "wait 0.1\n"});
     EXPECT_EQ(runs(first.find("settings", "key", "DemoRuns")), 1);
     EXPECT_EQ(runs(second.find("settings", "key", "DemoRuns")), 2);
     // without --data every run starts afresh
-    auto fresh1 = sim::run({{}, "wait 0.1\n"});
-    auto fresh2 = sim::run({{}, "wait 0.1\n"});
+    auto fresh1 = sim::run({kDemo, "wait 0.1\n"});
+    auto fresh2 = sim::run({kDemo, "wait 0.1\n"});
     EXPECT_EQ(runs(fresh1.find("settings", "key", "DemoRuns")), 1);
     EXPECT_EQ(runs(fresh2.find("settings", "key", "DemoRuns")), 1);
 }
@@ -283,7 +285,7 @@ TEST(RunnerDemo, DataFolderKeepsSettingsBetweenRuns) {
 TEST(RunnerDemo, MissingAssetsFailTheRunUnlessExpected) {
     // an empty asset folder: every request of the demo misses
     sim::TempDir empty;
-    auto r = sim::run({{"--assets", empty.path()}, "wait 0.1\n", /*allowMissingAssets=*/true});
+    auto r = sim::run({{"--assets", empty.path(), "--start", "SceneDemo"}, "wait 0.1\n", /*allowMissingAssets=*/true});
     EXPECT_EQ(r.status, 0) << r.err;
     auto* pack = r.find("asset", "name", "tpack/Demo.plist");
     ASSERT_NE(pack, nullptr);

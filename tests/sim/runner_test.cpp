@@ -33,7 +33,7 @@ TEST(RunnerErrors, BadScriptLinesAndOptionsExit2NamingThem) {
         {"tap while down", {}, "down 1 2\ntap 3 4\n", {"script.txt:2:", "tap 3 4"}},
         {"second down", {}, "down 1 2\ndown 3 4\n", {"script.txt:2:", "down 3 4"}},
         {"until without time", {}, "until SceneDemo\n", {"script.txt:1:", "until SceneDemo", "S"}},
-        {"screenshot", {}, "wait 1\nshot a.png\n", {"script.txt:2:", "shot a.png", "renderer"}},
+        {"screenshot without a file", {}, "wait 1\nshot\n", {"script.txt:2:", "shot", "FILE"}},
         {"host event", {}, "host onResume\n", {"script.txt:1:", "host onResume", "unknown host event"}},
         {"unknown option", {"--bogus"}, "", {"--bogus"}},
         {"option without value", {"--seed"}, "", {"--seed", "N"}},

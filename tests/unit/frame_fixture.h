@@ -1,0 +1,111 @@
+// Fixture for the game library's frame and services: the engine fixture plus the placeholder
+// asset kit with the game's texture packs loaded, a private writable folder (a fresh settings
+// store), the recording audio back end, and the layout globals put back after each test.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/AudioEngine.h"
+#include "engine/FileUtils.h"
+#include "engine/SceneRegistry.h"
+#include "engine/UserDefault.h"
+#include "frame/GlobalVar.h"
+#include "frame/ParviRes.h"
+#include "support.h"
+
+class FrameTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        namespace fs = std::filesystem;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = (fs::temp_directory_path() /
+               ("kw-frame-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name()))
+                  .string() +
+              "/";
+        fs::create_directories(dir);
+        auto* files = eng::FileUtils::getInstance();
+        oldPaths = files->getSearchPaths();
+        oldWritable = files->getWritablePath();
+        files->setSearchPaths({KW_ASSETS_DIR});
+        files->setWritablePath(dir);
+        eng::UserDefault::reset();
+        auto rec = std::make_unique<eng::RecordingBackend>();
+        audio = rec.get();
+        eng::AudioEngine::getInstance()->setBackend(std::move(rec));
+        ParviRes::mode = 1;
+        for (int i = 0; i < 6; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
+        GlobalVar::relativeSize = eng::Vec2(0, 0);
+        traceReplaces();
+    }
+    // Scene changes asked of the director go into the trace as the runner writes them:
+    // {"ev":"replace","to":NAME,"fade":S}. Director::reset() drops this; call it again after one.
+    static void traceReplaces() {
+        eng::Director::getInstance()->onReplaceAsked = [](eng::Scene* s, float fade) {
+            eng::TraceEvent("replace").field("to", eng::SceneRegistry::gameLayerName(s)).field("fade", fade);
+        };
+    }
+    void TearDown() override {
+        GlobalVar::relativeSize = eng::Vec2(0, 0);
+        ParviRes::mode = 1;
+        eng::SceneRegistry::setStartName("");
+        eng::AudioEngine::getInstance()->setBackend(nullptr);
+        EngineTest::TearDown();  // scenes go before the settings and files they may still use
+        eng::UserDefault::reset();
+        auto* files = eng::FileUtils::getInstance();
+        files->setSearchPaths(oldPaths);
+        files->setWritablePath(oldWritable);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Trace lines of one event kind that contain every one of the given pieces.
+    static std::vector<std::string> linesWith(const std::vector<std::string>& lines,
+                                              std::initializer_list<std::string> pieces) {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (std::all_of(pieces.begin(), pieces.end(),
+                            [&](const std::string& p) { return l.find(p) != std::string::npos; }))
+                out.push_back(l);
+        return out;
+    }
+    // The "t" of a trace line.
+    static double timeOf(const std::string& line) {
+        auto at = line.find("\"t\":");
+        return at == std::string::npos ? -1 : std::stod(line.substr(at + 4));
+    }
+
+    std::string dir, oldWritable;
+    std::vector<std::string> oldPaths;
+    eng::RecordingBackend* audio = nullptr;
+};
+
+// Puts a stand-in factory in a scene name's place for one test (none: the name is taken out)
+// and the earlier one back after.
+class SceneStandIn {
+public:
+    SceneStandIn(std::string name, eng::SceneRegistry::Factory factory)
+        : name_(std::move(name)), saved_(eng::SceneRegistry::find(name_)) {
+        if (factory)
+            eng::SceneRegistry::add(name_, std::move(factory));
+        else
+            eng::SceneRegistry::remove(name_);
+    }
+    ~SceneStandIn() {
+        if (saved_)
+            eng::SceneRegistry::add(name_, saved_);
+        else
+            eng::SceneRegistry::remove(name_);
+    }
+    SceneStandIn(const SceneStandIn&) = delete;
+    SceneStandIn& operator=(const SceneStandIn&) = delete;
+
+private:
+    std::string name_;
+    eng::SceneRegistry::Factory saved_;
+};
