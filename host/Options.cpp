@@ -39,15 +39,15 @@ std::string parseSeed(Options& o, const std::string& v) {
 
 std::vector<OptionSpec>& table() {
     static std::vector<OptionSpec> t = {
-        {"--headless", "", "run without a window (the window mode is not built in yet: without this flag the "
-                           "runner says so and runs headless anyway)",
+        {"--headless", "", "run without a window and without sound (by default a window opens, which needs a "
+                           "display: the mouse is the finger, Escape or Backspace the back key)",
          [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
-        {"--window", "WxH", "screen size in pixels (default 1920x1080); the design resolution follows the "
-                            "running application's policy",
+        {"--window", "WxH", "screen size in pixels (default 1920x1080; a window is made smaller, same shape, "
+                            "when the display is); the design resolution follows the running application's policy",
          parseWindow},
         {"--seed", "N", "seed of the shared random engine and of srand (default 1)", parseSeed},
         {"--script", "FILE", "commands to run, one a line ('-' reads standard input); without it the run "
-                             "ends once the first scene is up",
+                             "ends once the first scene is up (a window stays until it is closed)",
          [](Options& o, const std::string& v) { return setString(o.script, v, "a file name or '-'"); }},
         {"--trace", "FILE", "where trace lines go (default standard output)",
          [](Options& o, const std::string& v) { return setString(o.trace, v, "a file name"); }},

@@ -1,6 +1,7 @@
 // kiwadorin: the game without a phone. Boots the engine, plays a script of input commands
-// frame by frame, writes the trace and dumps. Exit status: 0 done, 1 a command failed
-// (an `until` that timed out), 2 a bad option or script line.
+// frame by frame, writes the trace and dumps; in a window (unless --headless) the script plays
+// at its real pace and the game is then played with the mouse. Exit status: 0 done, 1 a
+// command failed (an `until` that timed out), 2 a bad option or script line, or no window.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "Options.h"
 #include "Script.h"
 #include "TraceWriter.h"
+#include "Window.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/SceneRegistry.h"
@@ -53,8 +55,8 @@ int main(int argc, char** argv) {
         std::printf("\n");
         kw::printCommandHelp(stdout);
         std::printf("\nexit status: 0 at the end of the script or when the game ends its run loop; 1 when a\n"
-                    "command fails (an until that times out, a dump that cannot be written); 2 for a bad\n"
-                    "option or script line.\n");
+                    "command fails (an until that times out, a dump or screenshot that cannot be written); 2\n"
+                    "for a bad option or script line, or a window that cannot be opened.\n");
         return 0;
     }
 
@@ -68,8 +70,11 @@ int main(int argc, char** argv) {
     if (!opts.start.empty() && !eng::SceneRegistry::has(opts.start))
         return usageError("option --start " + opts.start + ": unknown scene (known: " +
                           joined(eng::SceneRegistry::names()) + ")");
-    if (!opts.headless)
-        std::fprintf(stderr, "kiwadorin: this build has no window mode yet; running headless\n");
+    // Before the launch: the window's real size is the screen size the game lays itself out for.
+    if (!opts.headless) {
+        if (std::string err = kw::openWindow(opts); !err.empty())
+            return usageError("cannot open the window: " + err + " (use --headless to run without one)");
+    }
 
     kw::DataDir data;
     if (std::string err = data.prepare(opts.data); !err.empty()) return usageError(err);
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
     if (data.isTemporary()) trace.rewrite(data.path(), "<data>");
     kw::TraceWriter::traceSceneChanges();
 
+    if (!opts.headless) kw::startWindowMode();
+
     std::unique_ptr<eng::Application> app;
     int status = 0;
     if (std::string err = kw::bootFirstScene(opts, app); !err.empty()) {
@@ -87,11 +94,13 @@ int main(int argc, char** argv) {
     } else {
         kw::Executor ex(opts);
         status = ex.run(script);
+        if (!opts.headless && status == 0) kw::runWindowUntilClosed();
     }
 
     // Whatever the scenes do while they are torn down is not part of the run.
     trace.close();
     eng::Director::reset();
     app.reset();
+    if (!opts.headless) kw::endWindowMode();
     return status;
 }

@@ -1,0 +1,78 @@
+#include "Window.h"
+
+#include <SDL.h>
+
+#include "Executor.h"
+#include "Options.h"
+#include "Script.h"
+#include "engine/AudioEngine.h"
+#include "engine/Director.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlAudio.h"
+
+namespace kw {
+
+eng::render::Renderer& renderer() {
+    static eng::render::Renderer r;
+    return r;
+}
+
+std::string openWindow(Options& o) {
+    std::string err;
+    if (!renderer().openWindow("Kiwadorin", o.windowW, o.windowH, err)) return err;
+    int w = 0, h = 0;
+    renderer().getWindowSize(w, h);
+    if (w > 0 && h > 0) {
+        o.windowW = w;
+        o.windowH = h;
+    }
+    return "";
+}
+
+void startWindowMode() {
+    // Null when no sound card opens: the recording back end then stays, and the game is silent.
+    if (auto sound = eng::render::makeSdlAudioBackend()) eng::AudioEngine::getInstance()->setBackend(std::move(sound));
+    eng::Director::getInstance()->onDraw = [](eng::Scene* s) { renderer().showFrame(s); };
+}
+
+namespace {
+// A script that ends with `quit` closes the window too; one that just runs out hands the game
+// over to the person at the window.
+bool quitAsked = false;
+}  // namespace
+
+void runWindowUntilClosed() {
+    if (quitAsked) return;
+    auto* d = eng::Director::getInstance();
+    // From here the window loop draws; the script's per-frame drawing would draw twice.
+    d->onDraw = nullptr;
+    renderer().runWindow();
+}
+
+void endWindowMode() {
+    eng::AudioEngine::getInstance()->setBackend(nullptr);
+    renderer().closeWindow();
+    SDL_Quit();
+}
+
+namespace {
+
+CommandRow shot{{"shot", "FILE", "write a PNG screenshot of the window as it is now (drawn off screen; no display needed)",
+                 nullptr, [](Executor& ex, const Command& c) {
+                     const std::string& file = c.strs[0];
+                     if (!renderer().saveScreenshot(ex.director()->getRunningScene(), file)) {
+                         ex.fail(c, "cannot write the screenshot " + file);
+                         return Outcome::Fail;
+                     }
+                     return Outcome::Next;
+                 }}};
+
+CommandRow quit{{"quit", "", "stop here (exit 0); in a window, the window closes too", nullptr,
+                 [](Executor&, const Command&) {
+                     quitAsked = true;
+                     return Outcome::Quit;
+                 }}};
+
+}  // namespace
+
+}  // namespace kw

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+// Width and height from a PNG's header; zeros when it is not a PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(Screenshots, ShotWritesAPictureOfTheWindowSizeAndLeavesTheTraceAlone) {
+    auto with = sim::run({{"--window", "640x360"}, "wait 0.5\nshot a.png\nwait 0.5\nshot more/b.png\n"});
+    ASSERT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(pngSize(with.file("a.png")), (std::pair<uint32_t, uint32_t>{640, 360}));
+    EXPECT_EQ(pngSize(with.file("more/b.png")), (std::pair<uint32_t, uint32_t>{640, 360}));
+    // Drawing is no part of what the game does.
+    auto without = sim::run({{"--window", "640x360"}, "wait 0.5\nwait 0.5\n"});
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(with.traceText, without.traceText);
+}
+
+TEST(Screenshots, AShotThatCannotBeWrittenFailsTheRun) {
+    auto r = sim::run({{}, "shot /proc/nowhere/a.png\nwait 1\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("script.txt:1: shot /proc/nowhere/a.png"), std::string::npos) << r.err;
+}
+
+}  // namespace
