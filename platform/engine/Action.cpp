@@ -49,6 +49,19 @@ double ActionInstant::advance(double dt) {
 
 // --- manager
 
+// Stops and drops the actions that `match` accepts (only the first when `firstOnly`).
+template <class Match>
+static void dropActions(std::vector<Action*>& actions, Match match, bool firstOnly) {
+    for (auto& a : actions)
+        if (a && match(a)) {
+            Action* act = a;
+            a = nullptr;  // the slot goes at the next sweep
+            act->stop();
+            act->release();
+            if (firstOnly) break;
+        }
+}
+
 ActionManager::Element* ActionManager::find(const Node* target) const {
     auto it = index_.find(target);
     return it == index_.end() ? nullptr : it->second;
@@ -86,40 +99,21 @@ void ActionManager::removeAction(Action* action) {
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
-    for (auto& a : e->actions)
-        if (a) {
-            Action* act = a;
-            a = nullptr;
-            act->stop();
-            act->release();
-        }
+    dropActions(e->actions, [](Action*) { return true; }, false);
     if (!updating_) sweep();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
     Element* e = find(target);
     if (!e) return;
-    for (auto& a : e->actions)
-        if (a && a->getTag() == tag) {
-            Action* act = a;
-            a = nullptr;
-            act->stop();
-            act->release();
-            break;
-        }
+    dropActions(e->actions, [tag](Action* a) { return a->getTag() == tag; }, true);
     if (!updating_) sweep();
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     Element* e = find(target);
     if (!e) return;
-    for (auto& a : e->actions)
-        if (a && a->getTag() == tag) {
-            Action* act = a;
-            a = nullptr;
-            act->stop();
-            act->release();
-        }
+    dropActions(e->actions, [tag](Action* a) { return a->getTag() == tag; }, false);
     if (!updating_) sweep();
 }
 
@@ -201,14 +195,7 @@ void ActionManager::sweep() {
 }
 
 void ActionManager::removeAll() {
-    for (Element* e : elements_)
-        for (auto& a : e->actions)
-            if (a) {
-                Action* act = a;
-                a = nullptr;
-                act->stop();
-                act->release();
-            }
+    for (Element* e : elements_) dropActions(e->actions, [](Action*) { return true; }, false);
     sweep();
 }
 

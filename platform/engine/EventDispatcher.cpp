@@ -223,26 +223,10 @@ void EventDispatcher::endTouch(int id, Vec2 p, bool cancelled) {
     if (!dispatching_) sweep();
 }
 
-void EventDispatcher::keyPressed(KeyCode k) {
-    if (!enabled_ || Director::getInstance()->isInTransition()) return;
-    ++dispatching_;
-    std::vector<EventListener*> order;
-    orderedListeners(order, false);
-    for (auto* l : order) l->retain();
-    Event event;
-    for (auto* base : order) {
-        auto* l = dynamic_cast<EventListenerKeyboard*>(base);
-        if (!l || l->dead_ || !l->onKeyPressed) continue;
-        event.setCurrentTarget(l->node_);
-        l->onKeyPressed(k, &event);
-        if (event.isStopped()) break;
-    }
-    for (auto* l : order) l->release();
-    --dispatching_;
-    if (!dispatching_) sweep();
-}
+void EventDispatcher::keyPressed(KeyCode k) { dispatchKey(k, true); }
+void EventDispatcher::keyReleased(KeyCode k) { dispatchKey(k, false); }
 
-void EventDispatcher::keyReleased(KeyCode k) {
+void EventDispatcher::dispatchKey(KeyCode k, bool pressed) {
     if (!enabled_ || Director::getInstance()->isInTransition()) return;
     ++dispatching_;
     std::vector<EventListener*> order;
@@ -251,9 +235,11 @@ void EventDispatcher::keyReleased(KeyCode k) {
     Event event;
     for (auto* base : order) {
         auto* l = dynamic_cast<EventListenerKeyboard*>(base);
-        if (!l || l->dead_ || !l->onKeyReleased) continue;
+        if (!l || l->dead_) continue;
+        auto& handler = pressed ? l->onKeyPressed : l->onKeyReleased;
+        if (!handler) continue;
         event.setCurrentTarget(l->node_);
-        l->onKeyReleased(k, &event);
+        handler(k, &event);
         if (event.isStopped()) break;
     }
     for (auto* l : order) l->release();

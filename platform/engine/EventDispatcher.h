@@ -123,6 +123,7 @@ private:
     // Listeners to offer an event to, front-most first.
     void orderedListeners(std::vector<EventListener*>& out, bool touch);
     void sweep();
+    void dispatchKey(KeyCode k, bool pressed);
     Touch* findTouch(int id) const;
     void endTouch(int id, Vec2 p, bool cancelled);
 
