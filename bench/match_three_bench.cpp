@@ -1,0 +1,161 @@
+// Match three: the busiest frame (a big group bursting into particles while the score counts
+// up and the refill falls) and a whole 180-second round played headless by a seeded player
+// that keeps tapping groups until time is up.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Particles.h"
+#include "engine/Random.h"
+#include "engine/Sprite.h"
+#include "engine/Trace.h"
+#include "engine/UserDefault.h"
+#include "frame/GlobalVar.h"
+#include "frame/ParviRes.h"
+#include "games/MatchThreeBoard.h"
+#include "games/SceneBermain06MatchThree.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+struct Stage {
+    std::filesystem::path dir;
+    SceneBermain06MatchThree* game = nullptr;
+
+    explicit Stage(uint32_t seed) {
+        setLogToStderr(false);
+        Director::reset();
+        auto* d = Director::getInstance();
+        d->setOpenGLView(GLView::createWithFrameSize("bench", Size(1920, 1080)));
+        d->getOpenGLView()->setDesignResolutionSize(1366, 768, ResolutionPolicy::FIXED_HEIGHT);
+        dir = std::filesystem::temp_directory_path() / "kw-bench-match3";
+        std::filesystem::create_directories(dir);
+        auto* files = FileUtils::getInstance();
+        files->setSearchPaths({KW_ASSETS_DIR});
+        files->setWritablePath(dir.string() + "/");
+        UserDefault::reset();
+        for (int i = 0; i <= 5; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
+        GlobalVar::relativeSize = Vec2((d->getVisibleSize().width - 1024) / 2, 0);
+        RandomEngine::seed(seed);
+        Scene* scene = SceneBermain06MatchThree::scene();
+        d->runWithScene(scene);
+        game = dynamic_cast<SceneBermain06MatchThree*>(scene->getChildByTag(SceneBase::kLayerTag));
+        d->step(kFrame);
+    }
+    ~Stage() {
+        Director::reset();
+        UserDefault::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    static void step() { Director::getInstance()->step(kFrame); }
+    void settle() const {
+        for (int n = 0; n < 10 * 60 && game->freeze; ++n) step();
+    }
+};
+
+// A group of `size` monsters (whole columns from column 3, or the whole board for 60) of one
+// kind on a board without other groups.
+std::array<int, MatchThreeBoard::kCells> bigGroupBoard(int size) {
+    std::array<int, MatchThreeBoard::kCells> k{};
+    for (int i = 0; i < MatchThreeBoard::kCells; ++i) {
+        int c = MatchThreeBoard::column(i), r = MatchThreeBoard::row(i);
+        k[static_cast<size_t>(i)] = (c + r) % 2 + 1;
+        if (size >= MatchThreeBoard::kCells || (c >= 3 && c < 3 + size / 6)) k[static_cast<size_t>(i)] = 3;
+    }
+    return k;
+}
+
+// Times every frame from the pop until the chain is over; reports the slowest.
+void BM_MatchThreeBusiestFrame(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    Stage stage(7);
+    SceneBermain06MatchThree* g = stage.game;
+    stage.settle();
+    int busiest = 0, particlesThen = 0;
+    for (auto _ : state) {
+        // The clock must not run out over thousands of pops.
+        g->timeLeft = SceneBermain06MatchThree::kRoundSeconds;
+        g->setBoard(bigGroupBoard(size));
+        Vec2 at = g->cellPosition(size >= MatchThreeBoard::kCells ? 0 : 18);
+        g->tapAt(at);
+        g->tapAt(at);
+        double slowest = 0;
+        for (int n = 0; n < 90; ++n) {
+            auto t0 = std::chrono::steady_clock::now();
+            Stage::step();
+            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (s > slowest) {
+                slowest = s;
+                busiest = n + 1;
+                particlesThen = 0;
+                for (Node* c : g->getChildren())
+                    if (auto* p = dynamic_cast<ParticleSystem*>(c)) particlesThen += p->getParticleCount();
+            }
+        }
+        state.SetIterationTime(slowest);
+        stage.settle();
+        if (g->freeze || g->board.groupSize != 0) state.SkipWithError("the board did not come to rest");
+    }
+    state.counters["frame"] = busiest;
+    state.counters["particles"] = particlesThen;
+}
+BENCHMARK(BM_MatchThreeBusiestFrame)->Arg(24)->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The first group in cell order, or -1.
+int findGroup(const SceneBermain06MatchThree* g) {
+    MatchThreeBoard b;
+    for (int i = 0; i < MatchThreeBoard::kCells; ++i) b.place(i, g->cells[static_cast<size_t>(i)]->getTag());
+    for (int i = 0; i < MatchThreeBoard::kCells; ++i) {
+        b.groupSize = 0;
+        b.checkAround(i, b.state(i));
+        bool found = b.groupSize >= 3;
+        b.unMarkSelected();
+        if (found) return i;
+    }
+    return -1;
+}
+
+// A whole round from the build to the result panel: the player taps the first group it sees
+// (select, then pop a frame later) whenever the board takes taps.
+void BM_MatchThreeWholeRound(benchmark::State& state) {
+    int pops = 0, score = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Stage stage(42);
+            SceneBermain06MatchThree* g = stage.game;
+            state.ResumeTiming();
+            pops = 0;
+            int afterTimeUp = 0;
+            while (afterTimeUp < 31) {
+                if (!g->freeze && !g->timeUp) {
+                    int cell = findGroup(g);
+                    if (cell >= 0) {
+                        g->tapAt(g->cellPosition(cell));
+                        Stage::step();
+                        g->tapAt(g->cellPosition(cell));
+                        ++pops;
+                    }
+                }
+                Stage::step();
+                if (g->timeUp) ++afterTimeUp;
+            }
+            score = g->score;
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["pops"] = pops;
+    state.counters["score"] = score;
+}
+BENCHMARK(BM_MatchThreeWholeRound)->Unit(benchmark::kMillisecond);
+
+}  // namespace

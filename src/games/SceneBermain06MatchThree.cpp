@@ -1,0 +1,448 @@
+#include "games/SceneBermain06MatchThree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "bridge/ParviAds.h"
+#include "engine/Actions.h"
+#include "engine/Ease.h"
+#include "engine/Label.h"
+#include "engine/Particles.h"
+#include "engine/Sprite.h"
+#include "engine/Trace.h"
+#include "frame/GlobalVar.h"
+#include "frame/ParviRes.h"
+#include "scenes/ScenePilihBermain.h"
+#include "services/CustomVar.h"
+#include "services/ParviAudio.h"
+
+KW_SCENE(SceneBermain06MatchThree);
+
+namespace {
+
+constexpr const char* kCellImage = "SceneBermain06MatchThree/PanelMatchThree.png";
+constexpr const char* kTimerKey = "timer";
+constexpr float kMonsterScale = 0.75f;
+
+std::string monsterImage(int kind) {
+    char name[64];
+    std::snprintf(name, sizeof name, "SceneBermain06MatchThree/Mon%d.png", kind);
+    return name;
+}
+
+eng::Label* panelLabel(const char* text) {
+    auto* label = eng::Label::createWithTTF(text, "fonts/Dimbo.ttf", 40, eng::Size(100, 50),
+                                            eng::TextHAlignment::CENTER, eng::TextVAlignment::CENTER);
+    if (!label) return nullptr;
+    label->setTextColor(eng::Color4B(0, 0, 0, 255));
+    label->setColor(eng::Color3B::BLACK);
+    return label;
+}
+
+}  // namespace
+
+// --- build
+
+void SceneBermain06MatchThree::buildContent() {
+    board = MatchThreeBoard();
+    timeUp = false;
+    timeLeft = kRoundSeconds;
+    score = 0;
+
+    background = ParviRes::createSprite("SceneBermain06MatchThree/BackgroundBermain6.jpg");
+    boardPanel = ParviRes::createSprite("SceneBermain06MatchThree/PanelBermainMatchThree.png");
+    scorePanel = ParviRes::createSprite("SceneBermain06MatchThree/PanelScore.png");
+    timePanel = ParviRes::createSprite("SceneBermain06MatchThree/PanelWaktu.png");
+    if (background) background->setPosition(512, 384);
+    if (boardPanel) boardPanel->setPosition(512, 344);
+
+    timerLabel = panelLabel("00:00");
+    scoreLabel = panelLabel("0");
+    if (timerLabel) GlobalVar::setLabelTimer(timerLabel, kRoundSeconds);
+
+    if (background) addChild(background);
+    if (boardPanel) addChild(boardPanel);
+    for (int i = 0; i < kCells; ++i) monsters[static_cast<size_t>(i)] = newPlaceholder();
+    for (int i = 0; i < kCells; ++i) {
+        eng::Sprite* cell = ParviRes::createSprite(kCellImage);
+        // A cell must exist for the board to work at all; an empty sprite stands in for a
+        // missing picture (the lookup has logged it).
+        if (!cell) cell = eng::Sprite::create();
+        cell->setPosition(MatchThreeBoard::cellCentre(i));
+        cell->setTag(MatchThreeBoard::kEmpty);
+        cells[static_cast<size_t>(i)] = cell;
+        addChild(cell);
+    }
+    if (scorePanel) addChild(scorePanel);
+    if (timePanel) addChild(timePanel);
+    if (timerLabel) addChild(timerLabel);
+    if (scoreLabel) addChild(scoreLabel);
+
+    homeButton = eng::MenuItemSprite::create(ParviRes::createSprite("ButtonHome1.png"),
+                                             ParviRes::createSprite("ButtonHome2.png"),
+                                             [this](eng::Ref* s) { ButtonHomeCallback(s); });
+    if (homeButton) {
+        homeButton->setPosition(70 - GlobalVar::relativeSize.x, 708);
+        menu->addChild(homeButton);
+    } else {
+        eng::log("SceneBermain06MatchThree: the home button could not be built");
+    }
+}
+
+eng::Sprite* SceneBermain06MatchThree::newPlaceholder() {
+    eng::Sprite* p = ParviRes::createSprite(kCellImage);
+    if (!p) p = eng::Sprite::create();
+    p->setVisible(false);
+    p->setOpacity(0);
+    p->setScale(0);
+    addChild(p);
+    return p;
+}
+
+void SceneBermain06MatchThree::playOpening() {
+    freeze = true;
+    const float rx = GlobalVar::relativeSize.x;
+    if (homeButton) {
+        homeButton->setPosition(-40, 708);
+        homeButton->runAction(eng::EaseBackOut::create(eng::MoveBy::create(0.5, eng::Vec2(110 - rx, 0))));
+    }
+    const std::pair<eng::Node*, float> panels[] = {
+        {scorePanel, 837}, {timePanel, 637}, {timerLabel, 667}, {scoreLabel, 867}};
+    for (auto [node, x] : panels) {
+        if (!node) continue;
+        node->setPosition(rx + x, 898);
+        node->setOpacity(0);
+        node->runAction(eng::Spawn::create(eng::EaseBounceOut::create(eng::MoveBy::create(1, eng::Vec2(0, -200))),
+                                           eng::FadeIn::create(1)));
+    }
+    after(0.5, [this] { startMusicKeeper(); });
+    // Play starts at once; the panels are still falling in.
+    afterOpening();
+}
+
+void SceneBermain06MatchThree::afterOpening() {
+    SceneBase::afterOpening();
+    generator();
+    schedule([this](float dt) { timer(dt); }, 1.0f, kTimerKey);
+}
+
+// --- input
+
+bool SceneBermain06MatchThree::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    return tapAt(convertToNodeSpace(touch->getLocation()));
+}
+
+int SceneBermain06MatchThree::cellAt(eng::Vec2 point) const {
+    for (int i = 0; i < kCells; ++i)
+        if (cells[static_cast<size_t>(i)]->getBoundingBox().containsPoint(point)) return i;
+    return -1;
+}
+
+eng::Vec2 SceneBermain06MatchThree::cellPosition(int cell) const { return cells[static_cast<size_t>(cell)]->getPosition(); }
+
+bool SceneBermain06MatchThree::tapAt(eng::Vec2 point) {
+    if (freeze || timeUp) return false;
+    int cell = cellAt(point);
+    if (cell < 0) return true;
+    if (board.state(cell) == MatchThreeBoard::kSelected) {
+        ParviAudio::playEffect("sfx/cringVeryShort");
+        popSelected();
+        return true;
+    }
+    ParviAudio::playEffect("sfx/pop");
+    if (board.groupSize > 0) unMarkSelected();
+    checkAround(cell, board.state(cell));
+    markSelected();
+    return true;
+}
+
+void SceneBermain06MatchThree::onBackKey() { ButtonHomeCallback(homeButton); }
+
+void SceneBermain06MatchThree::ButtonHomeCallback(eng::Ref*) { pressButton(0); }
+
+// --- selection
+
+void SceneBermain06MatchThree::checkAround(int cell, int kind) {
+    board.checkAround(cell, kind);
+    syncTags();
+}
+
+void SceneBermain06MatchThree::markSelected() {
+    MatchThreeBoard::CellList dropped;
+    MatchThreeBoard::CellList selected = board.markSelected(&dropped);
+    for (int c : dropped) restoreLook(c);
+    for (int c : selected) {
+        eng::Sprite* m = monsters[static_cast<size_t>(c)];
+        auto* pulse = eng::RepeatForever::create(
+            eng::Sequence::create(eng::ScaleTo::create(0.75, 0.6f), eng::ScaleTo::create(0.75, kMonsterScale)));
+        pulse->setTag(kPulseTag);
+        m->runAction(pulse);
+        m->setOpacity(150);
+    }
+    syncTags();
+}
+
+void SceneBermain06MatchThree::unMarkSelected() {
+    for (int c : board.unMarkSelected()) restoreLook(c);
+    syncTags();
+}
+
+void SceneBermain06MatchThree::restoreLook(int cell) {
+    eng::Sprite* m = monsters[static_cast<size_t>(cell)];
+    m->stopActionByTag(kPulseTag);
+    m->setScale(kMonsterScale);
+    m->setOpacity(255);
+}
+
+// --- pop, gravity, refill
+
+void SceneBermain06MatchThree::popSelected() {
+    freeze = true;
+    double delay = 0;
+    for (int c : board.popSelected()) {
+        eng::Sprite* m = monsters[static_cast<size_t>(c)];
+        auto* burst = eng::ParticleExplosion::createWithTotalParticles(300);
+        if (burst) {
+            // The monster's own frame of the sheet, so the burst shows the monster.
+            burst->setTextureWithRect(m->getTexture(), m->getTextureRect());
+            burst->setSpeed(500);
+            burst->setLife(0.2f);
+            burst->setLifeVar(0.2f);
+            burst->setDuration(0.2f);
+            burst->setAutoRemoveOnFinish(true);
+            burst->setScale(0.5f);
+            burst->setStartColor(eng::Color4F(0.5f, 0.5f, 0.5f, 1));
+            burst->setStartColorVar(eng::Color4F(0.5f, 0.5f, 0.5f, 1));
+            burst->setEndColor(eng::Color4F(2.2f, 2.2f, 2.2f, 1));
+            burst->setEndColorVar(eng::Color4F(2.2f, 2.2f, 2.2f, 1));
+            burst->setBlendAdditive(true);
+            burst->setPosition(m->getPosition());
+            addChild(burst, 1);
+        }
+        eng::Sprite* placeholder = newPlaceholder();
+        placeholder->setPosition(cellPosition(c));
+        monsters[static_cast<size_t>(c)] = placeholder;
+        m->removeFromParent();
+        after(delay, [this] { addScore(); });
+        delay += 0.02;
+    }
+    after(0.3, [this] { reorder(); });
+    syncTags();
+}
+
+void SceneBermain06MatchThree::addScore() {
+    ++score;
+    if (scoreLabel) GlobalVar::setLabelWithValue(scoreLabel, score, 1);
+}
+
+void SceneBermain06MatchThree::reorder() {
+    for (const MatchThreeBoard::Move& mv : board.reorder()) {
+        eng::Sprite* m = monsters[static_cast<size_t>(mv.from)];
+        eng::Sprite* placeholder = newPlaceholder();
+        placeholder->setPosition(cellPosition(mv.from));
+        monsters[static_cast<size_t>(mv.from)] = placeholder;
+        // The target held a placeholder; dropping it keeps the scene from filling up with
+        // invisible nodes over a round.
+        eng::Sprite* old = monsters[static_cast<size_t>(mv.to)];
+        monsters[static_cast<size_t>(mv.to)] = m;
+        if (old && !old->isVisible()) old->removeFromParent();
+        eng::Vec2 target = cellPosition(mv.to);
+        m->runAction(eng::Sequence::create(
+            eng::MoveTo::create((mv.gap - 1) * 0.08, target + eng::Vec2(0, 82)),
+            eng::EaseBounceOut::create(eng::MoveTo::create(0.265, target))));
+    }
+    syncTags();
+    // Runs while the falls still play, on the states already updated.
+    after(0, [this] { generator(); });
+}
+
+void SceneBermain06MatchThree::generator() {
+    freeze = true;
+    int largest = board.refill(timeLeft);
+    syncTags();
+    if (board.needsValidBoard) {
+        checkValid();
+        return;
+    }
+    after(scheduleDrops(largest), [this] { checkStuck(); });
+}
+
+void SceneBermain06MatchThree::calculate(int, int cell) {
+    board.calculate(cell, timeLeft);
+    syncTags();
+}
+
+double SceneBermain06MatchThree::scheduleDrops(int largest) {
+    for (int c = 0; c < MatchThreeBoard::kColumns; ++c) {
+        const int k = board.emptyInColumn[static_cast<size_t>(c)];
+        for (int j = 0; j < k; ++j) {
+            const int cell = c * 6 + 6 - k + j;
+            const int kind = board.state(cell);
+            // A tap may pop or move this cell before its monster arrives (play resumes before
+            // the last columns have dropped): the monster then lands where the placeholder it
+            // was rolled into stands by then, or nowhere once that one is gone. Without this
+            // a late drop replaced whatever stood in the cell, and pictures and states parted.
+            eng::RefPtr<eng::Sprite> awaited(monsters[static_cast<size_t>(cell)]);
+            after(c * 0.05 + j * 0.12, [this, c, awaited, kind] {
+                auto it = std::find(monsters.begin(), monsters.end(), awaited.get());
+                if (it == monsters.end()) return;
+                generate(c * 6, static_cast<int>(it - monsters.begin()), kind);
+            });
+        }
+    }
+    return largest * 0.12 + largest * 0.05;
+}
+
+void SceneBermain06MatchThree::generate(int columnBase, int cell, int kind) {
+    eng::Sprite* m = ParviRes::createSprite(monsterImage(kind));
+    if (!m) m = eng::Sprite::create();
+    m->setScale(kMonsterScale);
+    m->setTag(kind);
+    m->setOpacity(0);
+    const int row = MatchThreeBoard::row(cell);
+    eng::Vec2 top = cellPosition(columnBase + 5);
+    eng::Vec2 target = cellPosition(cell);
+    m->setPosition(top + eng::Vec2(0, 125));
+    m->runAction(eng::Spawn::create(
+        eng::FadeIn::create(0.09),
+        eng::Sequence::create(eng::MoveTo::create(0.3 - 0.06 * row, target + eng::Vec2(0, 82)),
+                              eng::EaseBounceOut::create(eng::MoveTo::create(0.19875, target)))));
+    addChild(m);
+    eng::Sprite* old = monsters[static_cast<size_t>(cell)];
+    monsters[static_cast<size_t>(cell)] = m;
+    board.setSlotKind(cell, kind);
+    if (old) old->removeFromParent();
+}
+
+void SceneBermain06MatchThree::checkValid() {
+    MatchThreeBoard::CellMask restored{};
+    board.makeValid(timeLeft, &restored);
+    for (int c = 0; c < kCells; ++c)
+        if (restored[static_cast<size_t>(c)]) restoreLook(c);
+    syncTags();
+    int largest = *std::max_element(board.emptyInColumn.begin(), board.emptyInColumn.end());
+    // A valid deal needs no stuck check.
+    after(scheduleDrops(largest), [this] { unfreeze(); });
+}
+
+void SceneBermain06MatchThree::checkStuck() {
+    MatchThreeBoard::CellMask restored{};
+    bool found = board.hasGroup(&restored);
+    for (int c = 0; c < kCells; ++c)
+        if (restored[static_cast<size_t>(c)]) restoreLook(c);
+    syncTags();
+    if (found) {
+        freeze = false;
+        return;
+    }
+    after(0.5, [this] { stuck(); });
+}
+
+void SceneBermain06MatchThree::stuck() {
+    if (eng::Sprite* caption = ParviRes::createSprite("SceneBermain06MatchThree/TeksStuck.png")) {
+        // Placed in scene coordinates as it always was: no layout margin.
+        caption->setPosition(512, 384);
+        caption->setScale(0);
+        caption->runAction(eng::Sequence::create(
+            eng::EaseElasticInOut::create(eng::ScaleTo::create(0.5, 1), 0.3f), eng::DelayTime::create(1.25),
+            eng::EaseBackOut::create(eng::ScaleTo::create(0.5, 0)), eng::RemoveSelf::create()));
+        addChild(caption, 10);
+    }
+    board.needsValidBoard = true;
+    auto clear = [this](int cell, double delay) {
+        board.setState(cell, MatchThreeBoard::kEmpty);
+        board.setSlotKind(cell, MatchThreeBoard::kNoKind);
+        eng::Sprite* m = monsters[static_cast<size_t>(cell)];
+        eng::Sprite* placeholder = newPlaceholder();
+        placeholder->setPosition(cellPosition(cell));
+        monsters[static_cast<size_t>(cell)] = placeholder;
+        m->runAction(eng::Sequence::create(eng::DelayTime::create(delay),
+                                           eng::EaseBackIn::create(eng::ScaleTo::create(0.25, 0)),
+                                           eng::RemoveSelf::create()));
+    };
+    double d = 0.5;
+    for (int c = 0; c < 30; ++c, d += 0.025) clear(c, d);
+    d = 0.5;
+    for (int c = 59; c >= 30; --c, d += 0.025) clear(c, d);
+    syncTags();
+    after(1.55, [this] { generator(); });
+}
+
+// --- clock and the end of the round
+
+void SceneBermain06MatchThree::timer(float) {
+    if (timeLeft <= 0) return;
+    --timeLeft;
+    if (timerLabel) GlobalVar::setLabelTimer(timerLabel, timeLeft);
+    if (timeLeft == 0) endRound();
+}
+
+void SceneBermain06MatchThree::endRound() {
+    timeUp = true;
+    freeze = true;
+    // Every schedule of the scene stops, the music keeper too: left running it started a game
+    // theme within half a second of the panel stopping the music, and the panel's main theme
+    // (which only starts over silence) never played. A chain of falls still plays out: those
+    // are actions.
+    unscheduleAllCallbacks();
+    ParviAudio::playEffect("sfx/cringEnd");
+    if (homeButton) homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(1, eng::Vec2(-250, 0))));
+    CustomVar::replayTo = kReplayNumber;
+    CustomVar::dis = this;
+    CustomVar::score6 = score;
+    after(0.5, [] { CustomVar::ShowResult(true); });
+}
+
+void SceneBermain06MatchThree::afterClosing() {
+    GlobalVar::layerCleanup(this);
+    ParviAudio::stopAllEffects();
+    ParviAudio::stopBackgroundMusic();
+    ParviAds::showInterstitial(false);
+    ParviAudio::playMainTheme();
+    float fade = 0;
+    if (eng::Scene* next = routeFor(goTo, fade)) replaceWith(next, fade);
+}
+
+eng::Scene* SceneBermain06MatchThree::routeFor(int code, float& fade) {
+    fade = 0.35f;
+    return code == 0 ? ScenePilihBermain::scene() : nullptr;
+}
+
+// --- helpers
+
+void SceneBermain06MatchThree::after(double delay, std::function<void()> fn) {
+    runAction(eng::Sequence::create(eng::DelayTime::create(delay), eng::CallFunc::create(std::move(fn))));
+}
+
+void SceneBermain06MatchThree::syncTags() {
+    for (int i = 0; i < kCells; ++i) {
+        cells[static_cast<size_t>(i)]->setTag(board.state(i));
+        monsters[static_cast<size_t>(i)]->setTag(board.slotKind(i));
+    }
+}
+
+void SceneBermain06MatchThree::setBoard(const std::array<int, kCells>& kinds) {
+    unMarkSelected();
+    for (int i = 0; i < kCells; ++i) {
+        const int kind = kinds[static_cast<size_t>(i)];
+        eng::Sprite* old = monsters[static_cast<size_t>(i)];
+        eng::Sprite* node = nullptr;
+        if (kind >= 1 && kind <= 5) {
+            node = ParviRes::createSprite(monsterImage(kind));
+            if (!node) node = eng::Sprite::create();
+            node->setScale(kMonsterScale);
+            node->setPosition(cellPosition(i));
+            addChild(node);
+            board.place(i, kind);
+        } else {
+            node = newPlaceholder();
+            node->setPosition(cellPosition(i));
+            board.setState(i, MatchThreeBoard::kEmpty);
+            board.setSlotKind(i, MatchThreeBoard::kNoKind);
+        }
+        monsters[static_cast<size_t>(i)] = node;
+        if (old) old->removeFromParent();
+    }
+    syncTags();
+}
