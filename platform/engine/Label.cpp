@@ -270,7 +270,8 @@ void Label::relayout() {
         if (wrapWidth <= 0 || m.width(cps, start, end) <= wrapWidth + kSlack) {
             addLine(start, end);
         } else {
-            // Greedy word wrap: break at the last space that fits, else inside the word.
+            // Greedy word wrap at spaces. A word wider than the box keeps its line whole and
+            // overflows, as engines do: a timer such as "02:59" must never split in two.
             size_t lineStart = start;
             while (lineStart < end) {
                 size_t fit = lineStart;  // end of the longest prefix that fits
@@ -285,8 +286,10 @@ void Label::relayout() {
                     cut = end;
                 else if (lastSpace != end && lastSpace > lineStart)
                     cut = lastSpace;
-                else
-                    cut = std::max(fit, lineStart + 1);  // one character always goes, even if too wide
+                else {
+                    cut = lineStart + 1;
+                    while (cut < end && cps[cut] != ' ') ++cut;
+                }
                 addLine(lineStart, cut);
                 lineStart = cut;
                 while (lineStart < end && cps[lineStart] == ' ') ++lineStart;

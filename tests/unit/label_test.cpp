@@ -74,12 +74,11 @@ TEST_F(LabelTest, BoxDimensionsFixTheSizeAndWrapLongLines) {
     EXPECT_EQ(l->getContentSize().width, 120);
     EXPECT_EQ(l->getContentSize().height, std::ceil(l->getStringNumLines() * l->getLineHeight()));
 
-    // A word wider than the box is broken inside, never dropped.
-    l->setString("WWWWWWWWWWWW");
-    EXPECT_GT(l->getStringNumLines(), 1);
-    std::string all;
-    for (auto& s : l->getLines()) all += s;
-    EXPECT_EQ(all, "WWWWWWWWWWWW");
+    // A word wider than the box keeps its line whole (it overflows), never split or dropped.
+    l->setString("WWWWWWWWWWWW ab");
+    ASSERT_EQ(l->getStringNumLines(), 2);
+    EXPECT_EQ(l->getLines()[0], "WWWWWWWWWWWW");
+    EXPECT_EQ(l->getLines()[1], "ab");
 
     // Dropping the box gives the text's own size back.
     l->setString("999");
