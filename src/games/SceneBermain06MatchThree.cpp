@@ -333,7 +333,7 @@ void SceneBermain06MatchThree::checkStuck() {
         if (restored[static_cast<size_t>(c)]) restoreLook(c);
     syncTags();
     if (found) {
-        freeze = false;
+        unfreeze();
         return;
     }
     after(0.5, [this] { stuck(); });
@@ -392,6 +392,13 @@ void SceneBermain06MatchThree::endRound() {
     CustomVar::dis = this;
     CustomVar::score6 = score;
     after(0.5, [] { CustomVar::ShowResult(true); });
+}
+
+// Time-up can come in the middle of a chain, which still plays out; its last step used to
+// thaw the scene under the result panel, and the back key then left through the home route.
+// Once the round has handed over, only the panel leads on.
+void SceneBermain06MatchThree::unfreeze() {
+    if (!timeUp) SceneBase::unfreeze();
 }
 
 void SceneBermain06MatchThree::afterClosing() {

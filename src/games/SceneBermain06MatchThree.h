@@ -77,6 +77,7 @@ protected:
     void playOpening() override;
     void afterOpening() override;
     void afterClosing() override;
+    void unfreeze() override;
     eng::Scene* routeFor(int code, float& fade) override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onBackKey() override;

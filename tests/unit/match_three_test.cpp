@@ -836,6 +836,57 @@ TEST_F(MatchThreeScene, TheRoundEndsAfter180TicksAndHandsOverToTheResultPanel) {
     EXPECT_FALSE(again->timeUp);
 }
 
+// Time-up can come while a chain is still running; the chain plays out, but its last step
+// must not thaw the scene: the panel is the only way on, the back key included.
+TEST_F(MatchThreeScene, AChainThatEndsAfterTimeUpLeavesTheRoundFrozenUnderThePanel) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneBermain06MatchThree*)> startChain;
+        int framesBeforeTimeUp;
+    };
+    const Case cases[] = {
+        // A pop: fall, refill, then the stuck check finds a group.
+        {"pop",
+         [](SceneBermain06MatchThree* g) {
+             g->setBoard(paintedBoard());
+             g->tapAt(g->cellPosition(42));
+             g->tapAt(g->cellPosition(42));
+         },
+         20},
+        // A stuck board: caption, clearing, then the new deal's own unfreeze.
+        {"reshuffle",
+         [](SceneBermain06MatchThree* g) {
+             g->setBoard(checkerboard());
+             g->freeze = true;
+             g->checkStuck();
+         },
+         60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* g = startGame();
+        settle(g);
+        c.startChain(g);
+        ASSERT_TRUE(g->freeze);
+        frames(c.framesBeforeTimeUp);
+        g->timeLeft = 1;
+        g->timer(1);  // the last second
+        ASSERT_TRUE(g->timeUp);
+        frames(5 * 60);
+        EXPECT_NE(childWithFrame(g, "Result/PanelResultScore.png"), nullptr);
+        for (int i = 0; i < Board::kCells; ++i) EXPECT_GE(g->cells[static_cast<size_t>(i)]->getTag(), 1) << "the chain finished";
+        EXPECT_TRUE(g->freeze);
+        size_t mark = trace->size();
+        director()->getEventDispatcher()->keyPressed(eng::KeyCode::KEY_BACK);
+        frame();
+        EXPECT_EQ(count({"playEffect", "sfx/touch.ogg"}, mark), 0u);
+        EXPECT_EQ(count({"Music"}, mark), 0u);
+        EXPECT_FALSE(director()->isInTransition());
+        EXPECT_EQ(layer<SceneBermain06MatchThree>(), g);
+        expectConsistent(g);
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // The game selection
 
