@@ -14,6 +14,10 @@
 namespace kw {
 namespace {
 
+// The content server's API key rides in the query as `key`; the runner writes every address it
+// traces or logs, so it must know that before the first request.
+const bool kApiKeyHidden = (eng::net::addSecretQueryKey("key"), true);
+
 // A server override must be an address the network layer would fetch.
 OptionSetter serverSetter(const char* key, std::string& (*setting)()) {
     return [key, setting](Options& o, const std::string& v) -> std::string {

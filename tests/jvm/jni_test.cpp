@@ -8,29 +8,70 @@
 #include "support.h"
 
 using namespace eng;
+using jni::Type;
 
 namespace {
 
 JavaVM* g_vm = nullptr;
 
+// Loads the probe classes through a loader of their own, made the main thread's context loader
+// before the helper starts: as on a device, the system loader cannot see them, so a lookup from
+// any other thread only works through the loader cached at start-up.
+jobject makeAppLoader(JNIEnv* env, const char* dir) {
+    // Every step is checked before the next JNI call, as -Xcheck:jni demands.
+    auto failed = [env] {
+        if (!env->ExceptionCheck()) return false;
+        env->ExceptionDescribe();
+        return true;
+    };
+    jclass fileCls = env->FindClass("java/io/File");
+    jclass uriCls = env->FindClass("java/net/URI");
+    jclass urlCls = env->FindClass("java/net/URL");
+    jclass loaderCls = env->FindClass("java/net/URLClassLoader");
+    if (failed() || !fileCls || !uriCls || !urlCls || !loaderCls) return nullptr;
+    jstring path = env->NewStringUTF(dir);
+    jobject file = env->NewObject(fileCls, env->GetMethodID(fileCls, "<init>", "(Ljava/lang/String;)V"), path);
+    if (failed()) return nullptr;
+    jobject uri = env->CallObjectMethod(file, env->GetMethodID(fileCls, "toURI", "()Ljava/net/URI;"));
+    if (failed()) return nullptr;
+    jobject url = env->CallObjectMethod(uri, env->GetMethodID(uriCls, "toURL", "()Ljava/net/URL;"));
+    if (failed()) return nullptr;
+    jobjectArray urls = env->NewObjectArray(1, urlCls, url);
+    if (failed()) return nullptr;
+    jobject loader =
+        env->NewObject(loaderCls, env->GetMethodID(loaderCls, "<init>", "([Ljava/net/URL;)V"), urls);
+    return failed() ? nullptr : loader;
+}
+
 // The VM is created when the first test runs, not when tests are listed.
 class JvmEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string cp = std::string("-Djava.class.path=") + KW_JVM_CLASSPATH;
-        JavaVMOption options[3];
-        options[0].optionString = const_cast<char*>(cp.c_str());
-        options[1].optionString = const_cast<char*>("-Xcheck:jni");
-        options[2].optionString = const_cast<char*>("-Xrs");
+        JavaVMOption options[2];
+        options[0].optionString = const_cast<char*>("-Xcheck:jni");
+        options[1].optionString = const_cast<char*>("-Xrs");
         JavaVMInitArgs args{};
         args.version = JNI_VERSION_1_8;
-        args.nOptions = 3;
+        args.nOptions = 2;
         args.options = options;
         args.ignoreUnrecognized = JNI_FALSE;
         JNIEnv* env = nullptr;
         ASSERT_EQ(JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&env), &args), JNI_OK);
+        jobject loader = makeAppLoader(env, KW_JVM_CLASSPATH);
+        ASSERT_NE(loader, nullptr);
+        jclass threadCls = env->FindClass("java/lang/Thread");
+        jobject thread = env->CallStaticObjectMethod(
+            threadCls, env->GetStaticMethodID(threadCls, "currentThread", "()Ljava/lang/Thread;"));
+        ASSERT_FALSE(env->ExceptionCheck());
+        env->CallVoidMethod(thread, env->GetMethodID(threadCls, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V"),
+                            loader);
+        ASSERT_FALSE(env->ExceptionCheck());
         ASSERT_TRUE(jni::initWithJavaVM(g_vm));
         jni::setBackend(jni::makeJniBackend());
+        // Later lookups from this thread must not lean on its context loader either.
+        env->CallVoidMethod(thread, env->GetMethodID(threadCls, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V"),
+                            nullptr);
+        ASSERT_FALSE(env->ExceptionCheck());
     }
 };
 
@@ -61,16 +102,35 @@ TEST_F(JniTest, StaticCallsPassEachArgumentAndResultType) {
 }
 
 TEST_F(JniTest, MissingClassOrMethodGivesDefaultAndOneLogLine) {
-    auto& lines = captureTrace();
-    EXPECT_FALSE(jni::callBool("kwtest/NoSuchClass", "yes"));
-    EXPECT_EQ(jni::callString(kProbe, "noSuchMethod"), "");
-    EXPECT_EQ(jni::callInt(kProbe, "twice", {"wrong type"}), 0);
-    int logs = 0;
-    for (auto& l : lines)
-        if (l.find("\"ev\":\"log\"") != std::string::npos) ++logs;
-    EXPECT_EQ(logs, 3);
-    // no exception left pending: the next call works
-    EXPECT_TRUE(jni::callBool(kProbe, "yes"));
+    struct Case {
+        const char* cls;
+        const char* method;
+        Type result;
+        std::vector<jni::Arg> args;
+        const char* sig;
+    };
+    const Case cases[] = {
+        {"kwtest/NoSuchClass", "yes", Type::Boolean, {}, "()Z"},
+        {"kwtest/JniProbe", "noSuchMethod", Type::String, {}, "()Ljava/lang/String;"},
+        {"kwtest/JniProbe", "twice", Type::Int, {"wrong type"}, "(Ljava/lang/String;)I"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        traceLines.clear();
+        auto& lines = captureTrace();
+        jni::Result r = jni::call(c.cls, c.method, c.result, c.args);
+        EXPECT_FALSE(r.found);
+        EXPECT_FALSE(r.b);
+        EXPECT_EQ(r.i, 0);
+        EXPECT_EQ(r.s, "");
+        std::vector<std::string> logs;
+        for (auto& l : lines)
+            if (l.find("\"ev\":\"log\"") != std::string::npos) logs.push_back(l);
+        ASSERT_EQ(logs.size(), 1u);
+        for (const char* part : {c.cls, c.method, c.sig}) EXPECT_NE(logs[0].find(part), std::string::npos) << logs[0];
+        // no exception left pending: the next call works
+        EXPECT_TRUE(jni::callBool(kProbe, "yes"));
+    }
 }
 
 TEST_F(JniTest, JavaExceptionIsClearedAndLogged) {
@@ -83,15 +143,20 @@ TEST_F(JniTest, JavaExceptionIsClearedAndLogged) {
 }
 
 TEST_F(JniTest, CallsFromASecondNativeThreadAttachAndDetach) {
+    int before = jni::callInt(kProbe, "liveThreads");
     std::string got;
-    int twice = 0;
+    int twice = 0, during = 0;
     std::thread t([&] {
         got = jni::callString(kProbe, "thread");
         twice = jni::callInt(kProbe, "twice", {5});
+        during = jni::callInt(kProbe, "liveThreads");
     });
     t.join();
     EXPECT_EQ(got, "ok");
     EXPECT_EQ(twice, 10);
+    EXPECT_EQ(during, before + 1);
+    // the thread left the VM when it ended
+    EXPECT_EQ(jni::callInt(kProbe, "liveThreads"), before);
 }
 
 TEST_F(JniTest, AThousandCallsInOneFrameKeepLocalReferencesBounded) {

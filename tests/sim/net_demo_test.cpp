@@ -66,7 +66,9 @@ TEST(RunnerNet, DemoFetchesThroughTheServerAndNetIdleWaitsForIt) {
 
     sim::Run r;
     r.args = {"--start", "SceneDemo2", "--content-server", server.url()};
-    r.script = "net-idle 20\ndump after.json\nweb-nav " + server.url() + "/demo.txt\nnet-idle 20\n";
+    const std::string secret = "5e0d2b9a47f1c86e3d05b2a9f714c8e6";
+    r.script = "net-idle 20\ndump after.json\nweb-nav " + server.url() + "/demo.txt\nnet-idle 20\n" +
+               "web-nav " + server.url() + "/nothing?key=" + secret + "&platform=android\nnet-idle 20\n";
     auto res = sim::run(r);
     ASSERT_EQ(res.status, 0) << res.err;
 
@@ -78,6 +80,11 @@ TEST(RunnerNet, DemoFetchesThroughTheServerAndNetIdleWaitsForIt) {
     EXPECT_TRUE((*downloads[0])["ok"].GetBool());
     EXPECT_NE(res.find("web", "op", "finished"), nullptr);
     EXPECT_NE(res.find("web", "op", "navigate"), nullptr);
+    // the API key travels in the query; the trace and the log show it only as ***
+    const std::string hidden = server.url() + "/nothing?key=***&platform=android";
+    EXPECT_NE(res.find("web", "url", hidden.c_str()), nullptr) << res.traceText;
+    EXPECT_EQ(res.traceText.find(secret), std::string::npos);
+    EXPECT_EQ(res.err.find(secret), std::string::npos);
 
     // the dump shows the skeleton and the web view with their own fields
     auto dump = res.json("after.json");
@@ -131,9 +138,24 @@ TEST(RunnerNet, NetIdleTimesOutNamingWhatIsInFlightAndServerOptionsAreChecked) {
     EXPECT_NE(res.err.find("still in flight"), std::string::npos) << res.err;
     EXPECT_NE(res.err.find("demo.png"), std::string::npos) << res.err;
 
-    sim::Run bad;
-    bad.args = {"--promo-server", "file:///etc/passwd"};
-    auto badRes = sim::run(bad);
-    EXPECT_EQ(badRes.status, 2);
-    EXPECT_NE(badRes.err.find("--promo-server"), std::string::npos);
+    // every override refuses a value the game could not use, naming the option
+    struct Bad {
+        const char* option;
+        const char* value;
+    };
+    const Bad bads[] = {{"--content-server", "ftp://c.example"}, {"--promo-server", "file:///etc/passwd"},
+                        {"--more-apps-server", "apps.example"},  {"--store-server", "javascript:alert(1)"},
+                        {"--maker-domain", "maker.example/path"}};
+    for (auto& b : bads) {
+        sim::Run bad;
+        bad.args = {b.option, b.value};
+        auto badRes = sim::run(bad);
+        EXPECT_EQ(badRes.status, 2) << b.option;
+        EXPECT_NE(badRes.err.find(b.option), std::string::npos) << badRes.err;
+    }
+    sim::Run good;
+    good.args = {"--promo-server", "https://p.example/", "--more-apps-server", "http://a.example",
+                 "--store-server", "https://s.example", "--maker-domain", "maker.example"};
+    good.script = "wait 0.1\n";
+    EXPECT_EQ(sim::run(good).status, 0);
 }

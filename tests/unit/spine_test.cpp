@@ -650,3 +650,48 @@ TEST_F(SpineTest, DumpShowsFilesTracksAndAttachments) {
     EXPECT_TRUE(sk["attachments"]["TungkuAir0"].IsNull());
     EXPECT_STREQ(s->getTypeName(), "Skeleton");
 }
+
+// The kit's skeletons are what the scenes load: each must parse with this reader and carry the
+// animations the scenes play, with every slot showing an attachment in the setup pose.
+TEST_F(SpineTest, KitSkeletonsParseAndCarryTheAnimationsTheScenesPlay) {
+    struct Case {
+        const char* base;
+        std::vector<const char*> animations;
+    };
+    const Case cases[] = {
+        {"spine/Awan", {"AwanIdle", "AwanKlik"}},
+        {"spine/Matahari", {"MatahariIdle", "MatahariKlik"}},
+        {"spine/Pirun", {"PirunIdle", "PirunKlik1", "PirunKlik2"}},
+        {"spine/Rilo", {"RiloIdle", "RiloKlik1", "RiloKlik2"}},
+        {"spine/Monster/Anak6", {"Anak6Idle", "Anak6Klik"}},
+        {"spine/Monster/Anak7", {"Anak7Idle", "Anak7Klik"}},
+        {"spine/Monster/Anak11", {"Anak11Idle", "Anak11Klik"}},
+        {"spine/Monster/Anak13", {"Anak13Idle", "Anak13Klik"}},
+        {"spine/Monster/Monster9", {"Monster9Idle", "Monster9Klik"}},
+        {"spine/Monster/Anak14", {"Anak14Idle", "Anak14Klik"}},
+        {"spine/bye", {"Bye"}},
+    };
+    FileUtils::getInstance()->setSearchPaths({KW_ASSETS_DIR});
+    auto& lines = captureTrace();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        std::string json = std::string(c.base) + ".json", atlas = std::string(c.base) + ".atlas";
+        auto* s = SkeletonAnimation::createWithJsonFile(json, atlas, 0.5f);
+        ASSERT_NE(s, nullptr);
+        for (const char* a : c.animations) {
+            EXPECT_GT(s->getAnimationDuration(a), 0) << a;
+            EXPECT_TRUE(s->setAnimation(1, a, false)) << a;
+        }
+        EXPECT_FALSE(s->getSkeletonBounds().size.width <= 0 || s->getSkeletonBounds().size.height <= 0);
+        const SkeletonData* data = s->getSkeletonData();
+        ASSERT_FALSE(data->getSlots().empty());
+        for (auto& slot : data->getSlots()) {
+            EXPECT_NE(s->getAttachment(slot.name), "") << slot.name;
+            auto* att = data->findAttachment(data->findSlot(slot.name), slot.attachment);
+            ASSERT_NE(att, nullptr) << slot.name;
+            EXPECT_NE(data->getAtlas().findRegion(att->path.empty() ? att->name : att->path), nullptr)
+                << slot.name << " has no atlas region";
+        }
+    }
+    for (auto& l : assetLines(lines)) EXPECT_NE(l.find("\"found\":true"), std::string::npos) << l;
+}

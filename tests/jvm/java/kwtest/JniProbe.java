@@ -29,5 +29,6 @@ public final class JniProbe {
     public static void flags(boolean a, String s, int i) { record("flags:" + a + ":" + s + ":" + i); }
     public static void boom() { throw new IllegalStateException("boom"); }
     public static void counted() { count++; }
+    public static int liveThreads() { return Thread.getAllStackTraces().size(); }
     public static String thread() { return Thread.currentThread().getName().isEmpty() ? "?" : "ok"; }
 }
