@@ -8,6 +8,13 @@
 
 #include <string>
 
+// Text results come back as owned C++ strings although the names are C symbols: only this
+// library calls them, and the name is what must stay unmangled (clang warns on the mix).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 extern "C" {
 
 // --- ad networks
@@ -76,3 +83,7 @@ bool GPGIsScoreLoaded(const char* leaderboard);
 int GPGGetScore(const char* leaderboard);
 
 }  // extern "C"
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

@@ -2,6 +2,10 @@
 // receivers, at the frame after the command, as the Java host's calls arrive.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
 #include "sim/harness.h"
 
 namespace {
@@ -91,4 +95,86 @@ TEST(RunnerHostEvents, UnknownEventsAndWrongArgumentsAreScriptErrors) {
         for (auto& s : c.mustSay) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
         EXPECT_TRUE(r.trace.empty()) << r.traceText;
     }
+}
+
+// The game's own start, not the demo: whatever its first scenes ask of the host shows in the
+// trace, and banner events hide the banner exactly when a scene has hidden it before.
+TEST(RunnerHostEvents, HostCallsAreTracedWithTheirSignatureAndBannerEventsFollowTheBannerRule) {
+    auto r = sim::run({{},
+                       "wait 1\n"
+                       "host onBannerLoaded\n"
+                       "wait 0.1\n"
+                       "host onBannerNotLoaded\n"
+                       "wait 0.1\n"
+                       "quit\n"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    int hostCalls = 0;
+    bool screenReported = false;
+    for (auto* e : r.events("host")) {
+        ++hostCalls;
+        std::string cls = str(*e, "class"), method = str(*e, "method"), sig = str(*e, "sig");
+        EXPECT_TRUE(cls.find('/') != std::string::npos && cls.find('.') == std::string::npos) << cls;
+        EXPECT_FALSE(method.empty());
+        ASSERT_TRUE(e->HasMember("args") && (*e)["args"].IsArray()) << cls << "." << method;
+        // One signature code per traced argument, of the argument's type.
+        std::string codes;
+        for (auto& a : (*e)["args"].GetArray())
+            codes += a.IsBool() ? "Z" : a.IsInt() ? "I" : a.IsNumber() ? "F" : a.IsString() ? "Ljava/lang/String;" : "?";
+        EXPECT_EQ(sig.substr(0, sig.find(')') + 1), "(" + codes + ")") << cls << "." << method;
+        const auto& args = (*e)["args"];
+        if (cls == "com/parvistudio/library/FirebaseWrapper" && method == "logScreen" && args.Size() == 1 &&
+            args[0].IsString() && std::string(args[0].GetString()).rfind("Scene", 0) == 0)
+            screenReported = true;
+    }
+    EXPECT_GT(hostCalls, 0) << r.traceText;
+    EXPECT_TRUE(screenReported) << "the first scene reports its name to the analytics class\n" << r.traceText;
+
+    // The receiver runs at the frame after the command: the hide requests of that frame are its
+    // answer. A scene that hid the banner before the event has cleared the permission for good.
+    const double frame = 1.0 / 60;
+    bool hidden = false;
+    std::vector<int> hides, expected;
+    double answerAt = -1;
+    for (auto& l : r.trace) {
+        std::string ev = str(l.doc, "ev");
+        if (ev == "hostEvent") {
+            hides.push_back(0);
+            expected.push_back(hidden ? 1 : 0);
+            answerAt = num(l.doc, "t") + frame;
+        }
+        bool hide = ev == "host" && str(l.doc, "class") == "com/parvistudio/library/AdMobBannerWrapper" &&
+                    str(l.doc, "method") == "hideBanner";
+        if (!hide) continue;
+        if (!hides.empty() && std::abs(num(l.doc, "t") - answerAt) < 1e-3) ++hides.back();
+        else hidden = true;  // a scene's own request
+    }
+    ASSERT_EQ(hides.size(), 2u);
+    EXPECT_EQ(hides, expected) << r.traceText;
+}
+
+// The content-server key is the one secret of the build. Read from the build's cache, beside
+// or above the runner, so that a changed key is still the one looked for.
+std::string contentServerKey() {
+    for (auto dir = std::filesystem::path(KW_RUNNER).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        std::ifstream cache(dir / "CMakeCache.txt");
+        const std::string prefix = "KW_CONTENT_SERVER_KEY:STRING=";
+        for (std::string line; std::getline(cache, line);)
+            if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+        if (dir == dir.root_path()) break;
+    }
+    return "";
+}
+
+// A whole start of the game, its reports to a content server that refuses them included, never
+// shows the key: not in the trace (host calls, requests, failures) nor on either output.
+TEST(RunnerHostEvents, TheContentServerKeyNeverReachesTheTraceOrTheLog) {
+    std::string key = contentServerKey();
+    ASSERT_EQ(key.size(), 32u) << "no content-server key in the build's cache";
+    auto r = sim::run({{"--content-server", "http://127.0.0.1:9"}, "wait 2\nnet-idle 20\nquit\n"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.trace.empty());
+    EXPECT_EQ(r.traceText.find(key), std::string::npos) << r.traceText;
+    EXPECT_EQ(r.out.find(key), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(key), std::string::npos) << r.err;
 }
