@@ -48,6 +48,8 @@ GameApp::~GameApp() = default;
 
 void GameApp::setHouseAdsInit(ServiceInit init) { g_houseAdsInit = init; }
 
+GameApp::ServiceInit GameApp::houseAdsInit() { return g_houseAdsInit; }
+
 void GameApp::initGLContextAttrs() {
     // The view may not exist yet; launch hands the attributes to whichever view it runs on.
 }

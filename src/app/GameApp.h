@@ -25,6 +25,7 @@ public:
     // service's source during static initialisation; launch goes on without it when none is.
     using ServiceInit = void (*)();
     static void setHouseAdsInit(ServiceInit init);
+    static ServiceInit houseAdsInit();
 
     // The scene launch starts with: the runner's start scene, else the splash, else the game
     // selection; "" when none of them is in this build.

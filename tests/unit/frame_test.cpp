@@ -39,6 +39,7 @@ public:
     MenuItemSprite* playButton = nullptr;
     int backKeys = 0;
     int touches = 0;
+    float backgroundXAtOpening = -1;
 
     virtual void ButtonHomeCallback(Ref*) { pressButton(0); }
     virtual void ButtonPlayCallback(Ref*) { pressButton(2); }
@@ -61,6 +62,7 @@ protected:
         menu->addChild(playButton);
     }
     void playOpening() override {
+        backgroundXAtOpening = background->getPositionX();
         freeze = true;
         if (openingDelay <= 0) {
             afterOpening();
@@ -148,6 +150,7 @@ TEST_F(SceneFrameTest, LayoutShiftMovesEveryDirectChildButTag7) {
         SceneFrameProbe* layer = runProbe();
         ASSERT_NE(layer, nullptr);
         EXPECT_FLOAT_EQ(layer->background->getPositionX(), 512 + rx);
+        EXPECT_FLOAT_EQ(layer->backgroundXAtOpening, 512 + rx) << "the shift comes before the opening";
         EXPECT_FLOAT_EQ(layer->pinned->getPositionX(), 40);
         EXPECT_FLOAT_EQ(layer->menu->getPositionX(), rx);
         // the buttons keep their place in the menu and move with it
@@ -633,6 +636,9 @@ TEST_F(ParviResTest, TexturePacksLoadAndUnloadOnlyInPackMode) {
     ParviRes::loadTexturePack("SceneSplash");
     SpriteFrame* frame = cache->findSpriteFrame("SceneSplash/Splash.jpg");
     ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->getTexture(), nullptr);
+    const std::string sheet = frame->getTexture()->getPath();
+    EXPECT_EQ(sheet.substr(sheet.size() - std::min<size_t>(sheet.size(), 21)), "tpack/SceneSplash.png") << sheet;
     EXPECT_EQ(linesWith(lines, {"\"kind\":\"pack\"", "tpack/SceneSplash.plist", "\"found\":true"}).size(), 1u);
     EXPECT_TRUE(cache->isSpriteFramesWithFileLoaded("tpack/SceneSplash.plist"));
 
@@ -733,6 +739,40 @@ TEST_F(GameAppTest, LaunchFixesTheDesignSpaceAndTheMarginFromTheScreen) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(own->contextAttr(i), GameApp::kContextAttrs[i]);
     EXPECT_EQ((std::vector<int>(GameApp::kContextAttrs, GameApp::kContextAttrs + 6)),
               (std::vector<int>{8, 8, 8, 8, 24, 8}));
+}
+
+// What the house-ads start saw of the launch when it ran.
+struct HouseAdsStart {
+    static inline int calls = 0;
+    static inline float margin = -1;
+    static inline bool sceneRunning = true;
+    static inline size_t screensReported = 99;
+    static inline std::vector<std::string>* lines = nullptr;
+    static void init() {
+        ++calls;
+        margin = GlobalVar::relativeSize.x;
+        sceneRunning = Director::getInstance()->getRunningScene() != nullptr;
+        screensReported = 0;
+        for (auto& l : *lines) screensReported += l.find("\"method\":\"logScreen\"") != std::string::npos;
+    }
+};
+
+TEST_F(GameAppTest, HouseAdsStartOnceTheMarginIsKnownAndBeforeTheFirstSceneIsBuilt) {
+    GameApp::ServiceInit saved = GameApp::houseAdsInit();
+    auto& lines = captureTrace();
+    HouseAdsStart::lines = &lines;
+    GameApp::setHouseAdsInit(&HouseAdsStart::init);
+    screen(2160, 1080);
+    GameApp app;
+    bool launched = app.applicationDidFinishLaunching();
+    GameApp::setHouseAdsInit(saved);
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(HouseAdsStart::calls, 1);
+    EXPECT_EQ(HouseAdsStart::margin, 171) << "the margin after the switch to show-all";
+    EXPECT_FALSE(HouseAdsStart::sceneRunning);
+    EXPECT_EQ(HouseAdsStart::screensReported, 0u) << "no scene may be built before the service starts";
+    EXPECT_EQ(linesWith(lines, {"\"method\":\"logScreen\""}).size(), 1u);
+    EXPECT_NE(director()->getRunningScene(), nullptr);
 }
 
 TEST_F(GameAppTest, AFirstSceneOtherThanTheSplashFindsWhatTheSplashPrepares) {

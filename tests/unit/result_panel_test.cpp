@@ -2,6 +2,7 @@
 // sounds, and where its two buttons lead.
 #include <algorithm>
 
+#include "engine/Actions.h"
 #include "engine/Grid.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
@@ -363,10 +364,27 @@ TEST_F(ResultPanelTest, PlayAgainStartsANewRoundOfTheSameGame) {
     for (int game = 1; game <= 6; ++game) {
         SCOPED_TRACE(game);
         freshLayer();
+        auto* ornament = Node::create();
+        auto* onOrnament = Node::create();
+        ornament->addChild(onOrnament);
+        CustomVar::dis->addChild(ornament);
+        ornament->runAction(RepeatForever::create(RotateBy::create(1, 90)));
+        onOrnament->runAction(RepeatForever::create(RotateBy::create(1, 90)));
         CustomVar::replayTo = game;
         auto& lines = captureTrace();
         lines.clear();
         CustomVar::ButtonPlayAgainCallback(nullptr);
+        EXPECT_EQ(ornament->getNumberOfRunningActions(), 0u) << "the round's layer is cleaned up";
+        EXPECT_EQ(onOrnament->getNumberOfRunningActions(), 1u);
+        std::vector<std::string> order;
+        for (auto& l : lines) {
+            if (l.find("\"ev\":\"audio\"") == std::string::npos && l.find("\"ev\":\"replace\"") == std::string::npos)
+                continue;
+            for (const char* key : {"\"op\":\"stopAllEffects\"", "sfx/touch.ogg", "sfx/gameplay", "\"ev\":\"replace\""})
+                if (l.find(key) != std::string::npos) order.push_back(key);
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"\"op\":\"stopAllEffects\"", "sfx/touch.ogg", "sfx/gameplay",
+                                                   "\"ev\":\"replace\""}));
         frame();
         auto replaces = linesWith(lines, {"\"ev\":\"replace\""});
         ASSERT_EQ(replaces.size(), 1u);
