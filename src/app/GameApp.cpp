@@ -7,6 +7,7 @@
 #include "engine/SceneRegistry.h"
 #include "engine/Trace.h"
 #include "engine/UserDefault.h"
+#include "engine/net/Net.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
 #include "services/CustomVar.h"
@@ -76,6 +77,9 @@ void GameApp::prepareWithoutSplash() {
 
 bool GameApp::applicationDidFinishLaunching() {
     musicWasPlaying = false;
+    // The content server's start reports carry its key in the query: traces and logs of any
+    // address show it as ***.
+    eng::net::addSecretQueryKey("key");
 
     auto* director = eng::Director::getInstance();
     eng::GLView* view = director->getOpenGLView();

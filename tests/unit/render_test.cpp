@@ -9,13 +9,17 @@
 #include <filesystem>
 
 #include "engine/AudioEngine.h"
+#include "engine/DrawNode.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
+#include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlAudio.h"
+#include "engine/web/WebView.h"
+#include "spine/SkeletonAnimation.h"
 #include "support.h"
 
 using namespace eng;
@@ -334,6 +338,58 @@ TEST_F(RenderTest, WindowTurnsMouseAndKeysIntoTouchesAndTheBackKey) {
     EXPECT_FALSE(renderer.isWindowOpen());
 }
 
+TEST_F(RenderTest, AResizedWindowShowsTheLaidOutDesignAreaWholeAndCentred) {
+    // Launched 16:9 as the game does: 768 high, the width following the screen.
+    useView(Size(160, 90), Size(1366, 768), ResolutionPolicy::FIXED_HEIGHT);
+    const Size laidOut = director()->getWinSize();
+    ASSERT_NEAR(laidOut.width, 1365.33f, 0.01f);
+    std::string error;
+    ASSERT_TRUE(renderer.openWindow("test", 160, 90, error)) << error;
+    std::vector<Vec2> began;
+    auto* touch = EventListenerTouchOneByOne::create();
+    touch->onTouchBegan = [&](Touch* t, Event*) {
+        began.push_back(t->getLocation());
+        return true;
+    };
+    director()->getEventDispatcher()->addEventListenerWithFixedPriority(touch, -1);
+    auto click = [](int x, int y) {
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            SDL_PushEvent(&e);
+        }
+    };
+    // Narrower than the launch (4:3), then wider than 1366:768: neither cuts nor uncovers the
+    // scenes placed for the launch width.
+    struct Case {
+        int w, h;
+        Rect viewport;
+    };
+    for (const Case& c : {Case{120, 90, Rect(0, 11.25f, 120, 67.5f)}, Case{200, 90, Rect(20, 0, 160, 90)}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        SDL_SetWindowSize(renderer.sdlWindow(), c.w, c.h);
+        began.clear();
+        click(c.w / 2, c.h / 2);
+        EXPECT_TRUE(renderer.pollEvents());
+        GLView* view = director()->getOpenGLView();
+        EXPECT_EQ(view->getFrameSize(), Size(float(c.w), float(c.h)));
+        EXPECT_NEAR(director()->getWinSize().width, laidOut.width, 0.01f);
+        EXPECT_NEAR(director()->getWinSize().height, 768, 0.01f);
+        Rect vp = view->getViewPortRect();
+        EXPECT_NEAR(vp.origin.x, c.viewport.origin.x, 0.05f);
+        EXPECT_NEAR(vp.origin.y, c.viewport.origin.y, 0.05f);
+        EXPECT_NEAR(vp.size.width, c.viewport.size.width, 0.05f);
+        EXPECT_NEAR(vp.size.height, c.viewport.size.height, 0.05f);
+        ASSERT_EQ(began.size(), 1u);
+        EXPECT_NEAR(began[0].x, laidOut.width / 2, 12);
+        EXPECT_NEAR(began[0].y, 384, 12);
+    }
+    renderer.closeWindow();
+}
+
 TEST_F(RenderTest, SdlAudioPlaysSwitchesPausesAndStopsMusic) {
     const std::string kit = KW_ASSETS_DIR;
     if (!fs::exists(kit + "/sfx/theme.ogg")) GTEST_SKIP() << "the asset kit is not built in " << kit;
@@ -376,6 +432,47 @@ TEST_F(RenderTest, SdlAudioPlaysSwitchesPausesAndStopsMusic) {
     };
     EXPECT_EQ(withoutIds(lines), withoutIds(sdlTrace));
     audio->setBackend(nullptr);
+}
+
+TEST_F(RenderTest, BarsLinesWebViewsAndSkeletonsAreDrawnWhereAndAsMuchAsTheyAre) {
+    FileUtils::getInstance()->setSearchPaths({std::string(KW_ASSETS_DIR), dir});
+    useView(Size(400, 300), Size(400, 300), ResolutionPolicy::EXACT_FIT);
+    picture("bar.png", 100, 20, kRed, kRed);
+    auto* bar = ProgressTimer::create(Sprite::create("bar.png"));
+    ASSERT_NE(bar, nullptr);
+    bar->setType(ProgressTimer::Type::BAR);
+    bar->setMidpoint(Vec2(0, 0.5f));
+    bar->setBarChangeRate(Vec2(1, 0));
+    bar->setPercentage(50);
+    bar->setPosition(60, 280);  // spans x 10..110
+    stage->addChild(bar);
+    auto* lines = DrawNode::create(3);
+    lines->drawLine(Vec2(10, 10), Vec2(390, 10), Color4F(1, 1, 0, 1));
+    lines->drawDot(Vec2(150, 40), 8, Color4F(1, 0, 1, 1));
+    stage->addChild(lines);
+    auto* web = WebView::create();
+    web->setContentSize(Size(150, 80));
+    web->setPosition(240, 180);  // its corner: x 240..390, y 180..260
+    web->loadURL("https://example.org/page.html");
+    stage->addChild(web);
+    if (auto* sk = SkeletonAnimation::createWithJsonFile("spine/Awan.json", "spine/Awan.atlas")) {
+        sk->setPosition(120, 150);
+        sk->setScale(0.5f);
+        sk->setAnimation(0, "AwanIdle", true);
+        stage->addChild(sk);
+    }
+    frame();
+    render::Image img = shot();
+    // (x, y) from the top-left corner of the picture, design y runs up from the bottom.
+    EXPECT_TRUE(near(img.at(30, 20), kRed)) << "the filled half of the bar";
+    EXPECT_TRUE(near(img.at(85, 20), kBlack)) << "the empty half of the bar";
+    EXPECT_TRUE(near(img.at(200, 290), kYellow)) << "the line";
+    EXPECT_TRUE(near(img.at(150, 260), Color4B(255, 0, 255, 255))) << "the dot";
+    EXPECT_TRUE(near(img.at(380, 110), Color4B(246, 246, 246, 255))) << "the web view's panel";
+    EXPECT_TRUE(near(img.at(240, 80), Color4B(60, 60, 60, 255))) << "the web view's frame";
+    if (stage->getChildrenCount() == 4) {
+        EXPECT_FALSE(near(img.at(120, 150), kBlack, 30)) << "the skeleton";
+    }
 }
 
 }  // namespace

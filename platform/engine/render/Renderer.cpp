@@ -228,8 +228,7 @@ bool Renderer::pollEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     int w = 0, h = 0;
                     getWindowSize(w, h);
-                    if (GLView* view = currentView(); view && w > 0 && h > 0)
-                        view->setFrameSize(Size(static_cast<float>(w), static_cast<float>(h)));
+                    if (GLView* view = currentView(); view && w > 0 && h > 0) resizeView(*view, w, h);
                 }
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
                     mouseDown_ = false;
@@ -270,6 +269,18 @@ bool Renderer::pollEvents() {
     }
     if (closed) d->end();
     return !closed;
+}
+
+void Renderer::resizeView(GLView& view, int w, int h) {
+    // The game picked its policy and laid its scenes out (relativeSize) for the size it was
+    // launched at; a phone's screen never changes after that. So a resized window shows that
+    // same design area whole, letter-boxed, instead of re-running the policy: that would cut
+    // or uncover the content of scenes placed for the old width.
+    ResolutionPolicy p = view.getResolutionPolicy();
+    Size laidOut = view.getDesignResolutionSize();
+    view.setFrameSize(Size(static_cast<float>(w), static_cast<float>(h)));
+    if (p != ResolutionPolicy::NO_BORDER && p != ResolutionPolicy::EXACT_FIT)
+        view.setDesignResolutionSize(laidOut.width, laidOut.height, ResolutionPolicy::SHOW_ALL);
 }
 
 void Renderer::present(Scene* scene) {

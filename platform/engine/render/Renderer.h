@@ -16,6 +16,7 @@ struct SDL_Surface;
 struct SDL_Window;
 
 namespace eng {
+class GLView;
 class Scene;
 }
 
@@ -51,12 +52,14 @@ public:
     // smaller). False with the reason when there is no display or SDL cannot open one.
     bool openWindow(const std::string& title, int width, int height, std::string& error);
     bool isWindowOpen() const { return window_ != nullptr; }
+    SDL_Window* sdlWindow() const { return window_; }
     // The window's drawable size in pixels.
     void getWindowSize(int& w, int& h) const;
     void closeWindow();
     // Handles what the window reported since the last call: mouse presses, drags and releases
-    // become touches, Escape and Backspace the back key, a resize the GL view's new frame
-    // size. False once the window was closed (the director's run loop is then asked to end).
+    // become touches, Escape and Backspace the back key; a resize shows the design area the game
+    // was laid out in whole, letter-boxed. False once the window was closed (the director's run
+    // loop is then asked to end).
     bool pollEvents();
     // Draws `scene` into the window and shows it.
     void present(Scene* scene);
@@ -71,6 +74,7 @@ public:
 
 private:
     bool ensureLibraries();
+    void resizeView(GLView& view, int w, int h);
     Canvas* offscreenCanvas(int w, int h);
     void drawInto(Canvas& c, Scene* scene);
     // Sleeps until the animation interval since the last frame's start has passed.
