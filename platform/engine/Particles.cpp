@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "engine/Action.h"
@@ -222,10 +223,134 @@ void ParticleSystem::describe(JsonWriter& w) const {
 
 // --- presets
 //
-// Rates are set so that a full pool turns over once per life (or, for the bursts, within
-// their short emission time).
+// Each look is one row of the table below. Every preset flies under gravity and keeps its
+// size; a row says the rest.
 
 namespace {
+
+// How a preset's emission rate follows from the rest of its row.
+enum class Rate {
+    PER_LIFE,  // a full pool turns over once per life
+    BURST,     // the whole pool leaves within the emission time: a burst, not a stream
+    FIXED,     // so many a second, whatever the pool
+};
+
+struct Emission {
+    Rate rate;
+    float perSecond;  // FIXED only
+};
+
+constexpr Emission kPerLife{Rate::PER_LIFE, 0};
+constexpr Emission kBurst{Rate::BURST, 0};
+constexpr Emission fixedRate(float perSecond) { return {Rate::FIXED, perSecond}; }
+
+// Where particles are born round the emitter: a box of half-sizes x and y, or a line as wide
+// as the window, read when the system is made.
+struct Spread {
+    float x = 0, y = 0;
+    bool acrossWindow = false;
+};
+
+constexpr Spread kAcrossWindow{0, 0, true};
+
+constexpr float kEndless = ParticleSystem::DURATION_INFINITY;
+
+enum PresetId { FIRE, FIREWORKS, SUN, GALAXY, FLOWER, METEOR, SPIRAL, EXPLOSION, SMOKE, SNOW, RAIN, PRESET_COUNT };
+
+struct Preset {
+    PresetId id;
+    int total;  // pool size of create()
+    float duration;
+    Emission emission;
+    Vec2 gravity;
+    float angle, angleVar, speed, speedVar;
+    float radialAccel, radialAccelVar, tangentialAccel, tangentialAccelVar;
+    Spread spread;
+    float life, lifeVar, startSize, startSizeVar;
+    bool additive;
+    Color4F startColor, startColorVar, endColor, endColorVar;
+};
+
+// Galaxy and flower are pulled in and pushed sideways, so they wind into a swirl; the meteor's
+// steady pull up and to the left draws the tail behind a head moving the other way.
+constexpr Preset kPresets[] = {
+    // id        total  duration  emission        gravity        angle ±     speed ±      radial ±  tangential ± spread
+    //           life ±        size ±       additive
+    //           start colour ±                                      end colour ±
+    {FIRE,        260,  kEndless, kPerLife,       {0, 0},         90,  12,    65,  18,      0, 0,     0, 0,    {36, 16},
+                 2.6f, 0.3f,   50,   12,    true,
+                 {0.8f, 0.28f, 0.1f, 1},   {0.05f, 0.05f, 0, 0},     {0, 0, 0, 1},             {0, 0, 0, 0}},
+    {FIREWORKS,  1200,  kEndless, kPerLife,       {0, -95},       90,  22,   175,  45,      0, 0,     0, 0,    {0, 0},
+                 3.4f, 0.9f,    9, 2.5f,    false,
+                 {0.55f, 0.5f, 0.5f, 1},   {0.45f, 0.5f, 0.5f, 0.1f}, {0.1f, 0.1f, 0.1f, 0.25f}, {0.1f, 0.1f, 0.1f, 0.2f}},
+    {SUN,         320,  kEndless, kPerLife,       {0, 0},         90, 360,    22,   6,      0, 0,     0, 0,    {0, 0},
+                 1.1f, 0.45f,  32,    9,    true,
+                 {0.78f, 0.3f, 0.1f, 1},   {0, 0, 0, 0},             {0, 0, 0, 1},             {0, 0, 0, 0}},
+    {GALAXY,      220,  kEndless, kPerLife,       {0, 0},         90, 360,    58,  12,    -75, 0,    85, 0,    {0, 0},
+                 3.8f, 0.9f,   36,    9,    true,
+                 {0.15f, 0.25f, 0.8f, 1},  {0, 0, 0.2f, 0.1f},       {0, 0, 0, 1},             {0, 0, 0, 0}},
+    {FLOWER,      240,  kEndless, kPerLife,       {0, 0},         90, 360,    78,  12,    -55, 0,    18, 0,    {0, 0},
+                 3.9f, 0.8f,   28,    9,    true,
+                 {0.5f, 0.5f, 0.5f, 1},    {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 1},             {0, 0, 0, 0}},
+    {METEOR,      160,  kEndless, kPerLife,       {-190, 210},    90, 360,    16,   5,      0, 0,     0, 0,    {0, 0},
+                 1.9f, 0.9f,   58,   11,    true,
+                 {0.2f, 0.42f, 0.72f, 1},  {0, 0, 0.2f, 0.1f},       {0, 0, 0, 1},             {0, 0, 0, 0}},
+    {SPIRAL,      480,  kEndless, kPerLife,       {0, 0},         90,   0,   140,   0,   -360, 0,    48, 0,    {0, 0},
+                 11,   0,      21,    0,    false,
+                 {0.5f, 0.5f, 0.5f, 1},    {0.5f, 0.5f, 0.5f, 0},    {0.5f, 0.5f, 0.5f, 1},    {0.5f, 0.5f, 0.5f, 0}},
+    {EXPLOSION,   650,  0.12f,    kBurst,         {0, 0},         90, 360,    75,  38,      0, 0,     0, 0,    {0, 0},
+                 4.5f, 1.8f,   14,    9,    false,
+                 {0.72f, 0.12f, 0.22f, 1}, {0.5f, 0.5f, 0.5f, 0},    {0.5f, 0.5f, 0.5f, 0},    {0.5f, 0.5f, 0.5f, 0}},
+    {SMOKE,       180,  kEndless, kPerLife,       {0, 0},         90,   6,    27,   9,      0, 0,     0, 0,    {22, 0},
+                 3.8f, 1.1f,   58,   11,    false,
+                 {0.8f, 0.8f, 0.8f, 1},    {0.03f, 0.03f, 0.03f, 0}, {0, 0, 0, 1},             {0, 0, 0, 0}},
+    {SNOW,        650,  kEndless, fixedRate(11),  {0, -1.2f},    -90,   6,     6, 1.5f,     0, 1,     0, 1,    kAcrossWindow,
+                 42,   14,      9,    4,    false,
+                 {1, 1, 1, 1},             {0, 0, 0, 0},             {1, 1, 1, 0},             {0, 0, 0, 0}},
+    {RAIN,        900,  kEndless, fixedRate(22),  {9, -11},      -90,   4,   135,  28,      0, 1,     0, 1,    kAcrossWindow,
+                 4.4f, 0,     4.5f,   2,    false,
+                 {0.72f, 0.82f, 1, 1},     {0, 0, 0, 0},             {0.72f, 0.82f, 1, 0.5f},  {0, 0, 0, 0}},
+};
+
+constexpr bool presetsInIdOrder() {
+    for (int i = 0; i < PRESET_COUNT; ++i)
+        if (kPresets[i].id != i) return false;
+    return true;
+}
+static_assert(std::size(kPresets) == PRESET_COUNT && presetsInIdOrder(), "one preset row per id, in id order");
+
+Size winSize() { return Director::getInstance()->getWinSize(); }
+
+void applyPreset(ParticleSystem& ps, const Preset& p) {
+    ps.setDuration(p.duration);
+    ps.setEmitterMode(ParticleSystem::Mode::GRAVITY);
+    ps.setGravity(p.gravity);
+    ps.setAngle(p.angle);
+    ps.setAngleVar(p.angleVar);
+    ps.setSpeed(p.speed);
+    ps.setSpeedVar(p.speedVar);
+    ps.setRadialAccel(p.radialAccel);
+    ps.setRadialAccelVar(p.radialAccelVar);
+    ps.setTangentialAccel(p.tangentialAccel);
+    ps.setTangentialAccelVar(p.tangentialAccelVar);
+    ps.setPosVar(Vec2(p.spread.acrossWindow ? winSize().width * 0.5f : p.spread.x, p.spread.y));
+    ps.setLife(p.life);
+    ps.setLifeVar(p.lifeVar);
+    ps.setStartSize(p.startSize);
+    ps.setStartSizeVar(p.startSizeVar);
+    ps.setEndSize(ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE);
+    ps.setStartColor(p.startColor);
+    ps.setStartColorVar(p.startColorVar);
+    ps.setEndColor(p.endColor);
+    ps.setEndColorVar(p.endColorVar);
+    ps.setBlendAdditive(p.additive);
+    float total = static_cast<float>(ps.getTotalParticles());
+    switch (p.emission.rate) {
+        case Rate::PER_LIFE: ps.setEmissionRate(total / p.life); break;
+        case Rate::BURST: ps.setEmissionRate(total / p.duration); break;
+        case Rate::FIXED: ps.setEmissionRate(p.emission.perSecond); break;
+    }
+}
 
 template <class T>
 T* createPreset(int count, bool useCount) {
@@ -239,320 +364,30 @@ T* createPreset(int count, bool useCount) {
     return p;
 }
 
-Size winSize() { return Director::getInstance()->getWinSize(); }
-
 }  // namespace
 
-#define KW_PRESET_FACTORIES(Name, defaultCount)                                                  \
+#define KW_PRESET(Name, id)                                                                      \
     Name* Name::create() { return createPreset<Name>(0, false); }                               \
     Name* Name::createWithTotalParticles(int count) { return createPreset<Name>(count, true); } \
-    bool Name::init() { return initWithTotalParticles(defaultCount); }
+    bool Name::init() { return initWithTotalParticles(kPresets[id].total); }                    \
+    bool Name::initWithTotalParticles(int count) {                                              \
+        if (!ParticleSystem::initWithTotalParticles(count)) return false;                       \
+        applyPreset(*this, kPresets[id]);                                                       \
+        return true;                                                                            \
+    }
 
-KW_PRESET_FACTORIES(ParticleFire, 260)
-KW_PRESET_FACTORIES(ParticleFireworks, 1200)
-KW_PRESET_FACTORIES(ParticleSun, 320)
-KW_PRESET_FACTORIES(ParticleGalaxy, 220)
-KW_PRESET_FACTORIES(ParticleFlower, 240)
-KW_PRESET_FACTORIES(ParticleMeteor, 160)
-KW_PRESET_FACTORIES(ParticleSpiral, 480)
-KW_PRESET_FACTORIES(ParticleExplosion, 650)
-KW_PRESET_FACTORIES(ParticleSmoke, 180)
-KW_PRESET_FACTORIES(ParticleSnow, 650)
-KW_PRESET_FACTORIES(ParticleRain, 900)
+KW_PRESET(ParticleFire, FIRE)
+KW_PRESET(ParticleFireworks, FIREWORKS)
+KW_PRESET(ParticleSun, SUN)
+KW_PRESET(ParticleGalaxy, GALAXY)
+KW_PRESET(ParticleFlower, FLOWER)
+KW_PRESET(ParticleMeteor, METEOR)
+KW_PRESET(ParticleSpiral, SPIRAL)
+KW_PRESET(ParticleExplosion, EXPLOSION)
+KW_PRESET(ParticleSmoke, SMOKE)
+KW_PRESET(ParticleSnow, SNOW)
+KW_PRESET(ParticleRain, RAIN)
 
-#undef KW_PRESET_FACTORIES
-
-bool ParticleFire::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, 0);
-    angle_ = 90;
-    angleVar_ = 12;
-    speed_ = 65;
-    speedVar_ = 18;
-    radialAccel_ = 0;
-    tangentialAccel_ = 0;
-    posVar_ = Vec2(36, 16);
-    life_ = 2.6f;
-    lifeVar_ = 0.3f;
-    startSize_ = 50;
-    startSizeVar_ = 12;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.8f, 0.28f, 0.1f, 1};
-    startColorVar_ = {0.05f, 0.05f, 0, 0};
-    endColor_ = {0, 0, 0, 1};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = true;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleFireworks::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, -95);
-    angle_ = 90;
-    angleVar_ = 22;
-    speed_ = 175;
-    speedVar_ = 45;
-    radialAccel_ = 0;
-    tangentialAccel_ = 0;
-    life_ = 3.4f;
-    lifeVar_ = 0.9f;
-    startSize_ = 9;
-    startSizeVar_ = 2.5f;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.55f, 0.5f, 0.5f, 1};
-    startColorVar_ = {0.45f, 0.5f, 0.5f, 0.1f};
-    endColor_ = {0.1f, 0.1f, 0.1f, 0.25f};
-    endColorVar_ = {0.1f, 0.1f, 0.1f, 0.2f};
-    additive_ = false;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleSun::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, 0);
-    angle_ = 90;
-    angleVar_ = 360;
-    speed_ = 22;
-    speedVar_ = 6;
-    radialAccel_ = 0;
-    tangentialAccel_ = 0;
-    life_ = 1.1f;
-    lifeVar_ = 0.45f;
-    startSize_ = 32;
-    startSizeVar_ = 9;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.78f, 0.3f, 0.1f, 1};
-    startColorVar_ = {0, 0, 0, 0};
-    endColor_ = {0, 0, 0, 1};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = true;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleGalaxy::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, 0);
-    angle_ = 90;
-    angleVar_ = 360;
-    speed_ = 58;
-    speedVar_ = 12;
-    // pulled in and pushed sideways: the particles wind into a swirl
-    radialAccel_ = -75;
-    radialAccelVar_ = 0;
-    tangentialAccel_ = 85;
-    tangentialAccelVar_ = 0;
-    life_ = 3.8f;
-    lifeVar_ = 0.9f;
-    startSize_ = 36;
-    startSizeVar_ = 9;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.15f, 0.25f, 0.8f, 1};
-    startColorVar_ = {0, 0, 0.2f, 0.1f};
-    endColor_ = {0, 0, 0, 1};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = true;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleFlower::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, 0);
-    angle_ = 90;
-    angleVar_ = 360;
-    speed_ = 78;
-    speedVar_ = 12;
-    radialAccel_ = -55;
-    radialAccelVar_ = 0;
-    tangentialAccel_ = 18;
-    tangentialAccelVar_ = 0;
-    life_ = 3.9f;
-    lifeVar_ = 0.8f;
-    startSize_ = 28;
-    startSizeVar_ = 9;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.5f, 0.5f, 0.5f, 1};
-    startColorVar_ = {0.5f, 0.5f, 0.5f, 0.5f};
-    endColor_ = {0, 0, 0, 1};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = true;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleMeteor::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    // a steady pull up and to the left draws the tail behind a head moving the other way
-    gravity_ = Vec2(-190, 210);
-    angle_ = 90;
-    angleVar_ = 360;
-    speed_ = 16;
-    speedVar_ = 5;
-    radialAccel_ = 0;
-    tangentialAccel_ = 0;
-    life_ = 1.9f;
-    lifeVar_ = 0.9f;
-    startSize_ = 58;
-    startSizeVar_ = 11;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.2f, 0.42f, 0.72f, 1};
-    startColorVar_ = {0, 0, 0.2f, 0.1f};
-    endColor_ = {0, 0, 0, 1};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = true;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleSpiral::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, 0);
-    angle_ = 90;
-    angleVar_ = 0;
-    speed_ = 140;
-    speedVar_ = 0;
-    radialAccel_ = -360;
-    radialAccelVar_ = 0;
-    tangentialAccel_ = 48;
-    tangentialAccelVar_ = 0;
-    life_ = 11;
-    lifeVar_ = 0;
-    startSize_ = 21;
-    startSizeVar_ = 0;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.5f, 0.5f, 0.5f, 1};
-    startColorVar_ = {0.5f, 0.5f, 0.5f, 0};
-    endColor_ = {0.5f, 0.5f, 0.5f, 1};
-    endColorVar_ = {0.5f, 0.5f, 0.5f, 0};
-    additive_ = false;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleExplosion::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = 0.12f;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, 0);
-    angle_ = 90;
-    angleVar_ = 360;
-    speed_ = 75;
-    speedVar_ = 38;
-    radialAccel_ = 0;
-    tangentialAccel_ = 0;
-    life_ = 4.5f;
-    lifeVar_ = 1.8f;
-    startSize_ = 14;
-    startSizeVar_ = 9;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.72f, 0.12f, 0.22f, 1};
-    startColorVar_ = {0.5f, 0.5f, 0.5f, 0};
-    endColor_ = {0.5f, 0.5f, 0.5f, 0};
-    endColorVar_ = {0.5f, 0.5f, 0.5f, 0};
-    additive_ = false;
-    // the whole pool leaves within the emission time: a burst, not a stream
-    emissionRate_ = static_cast<float>(total_) / duration_;
-    return true;
-}
-
-bool ParticleSmoke::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, 0);
-    angle_ = 90;
-    angleVar_ = 6;
-    speed_ = 27;
-    speedVar_ = 9;
-    radialAccel_ = 0;
-    tangentialAccel_ = 0;
-    posVar_ = Vec2(22, 0);
-    life_ = 3.8f;
-    lifeVar_ = 1.1f;
-    startSize_ = 58;
-    startSizeVar_ = 11;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.8f, 0.8f, 0.8f, 1};
-    startColorVar_ = {0.03f, 0.03f, 0.03f, 0};
-    endColor_ = {0, 0, 0, 1};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = false;
-    emissionRate_ = static_cast<float>(total_) / life_;
-    return true;
-}
-
-bool ParticleSnow::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(0, -1.2f);
-    angle_ = -90;
-    angleVar_ = 6;
-    speed_ = 6;
-    speedVar_ = 1.5f;
-    radialAccel_ = 0;
-    radialAccelVar_ = 1;
-    tangentialAccel_ = 0;
-    tangentialAccelVar_ = 1;
-    // flakes are born along a line as wide as the window
-    posVar_ = Vec2(winSize().width * 0.5f, 0);
-    life_ = 42;
-    lifeVar_ = 14;
-    startSize_ = 9;
-    startSizeVar_ = 4;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {1, 1, 1, 1};
-    startColorVar_ = {0, 0, 0, 0};
-    endColor_ = {1, 1, 1, 0};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = false;
-    emissionRate_ = 11;
-    return true;
-}
-
-bool ParticleRain::initWithTotalParticles(int count) {
-    if (!ParticleSystem::initWithTotalParticles(count)) return false;
-    duration_ = DURATION_INFINITY;
-    mode_ = Mode::GRAVITY;
-    gravity_ = Vec2(9, -11);
-    angle_ = -90;
-    angleVar_ = 4;
-    speed_ = 135;
-    speedVar_ = 28;
-    radialAccel_ = 0;
-    radialAccelVar_ = 1;
-    tangentialAccel_ = 0;
-    tangentialAccelVar_ = 1;
-    posVar_ = Vec2(winSize().width * 0.5f, 0);
-    life_ = 4.4f;
-    lifeVar_ = 0;
-    startSize_ = 4.5f;
-    startSizeVar_ = 2;
-    endSize_ = START_SIZE_EQUAL_TO_END_SIZE;
-    startColor_ = {0.72f, 0.82f, 1, 1};
-    startColorVar_ = {0, 0, 0, 0};
-    endColor_ = {0.72f, 0.82f, 1, 0.5f};
-    endColorVar_ = {0, 0, 0, 0};
-    additive_ = false;
-    emissionRate_ = 22;
-    return true;
-}
+#undef KW_PRESET
 
 }  // namespace eng
