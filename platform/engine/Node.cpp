@@ -291,7 +291,8 @@ void Node::cleanup() {
 
 Action* Node::runAction(Action* action) {
     if (!action) return nullptr;
-    actions()->addAction(action, this, !running_);
+    // The action manager forgets a pause once the node's last action is gone; the scheduler keeps it.
+    actions()->addAction(action, this, !running_ || sched()->isTargetPaused(this));
     return action;
 }
 

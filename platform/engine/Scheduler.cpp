@@ -25,10 +25,8 @@ void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback
     auto pos = std::upper_bound(updates_.begin(), updates_.end(), u,
                                 [](const Update* a, const Update* b) { return a->priority < b->priority; });
     updates_.insert(pos, u);
-    if (paused)
-        paused_.insert(target);
-    else
-        paused_.erase(target);
+    // Only ever adds a pause: a target paused on purpose stays paused when it schedules more.
+    if (paused) paused_.insert(target);
 }
 
 void Scheduler::unscheduleUpdate(void* target) {
@@ -50,10 +48,7 @@ void Scheduler::schedule(Callback fn, void* target, float interval, unsigned rep
     }
     auto* t = new Timer{target, key, std::move(fn), interval, delay, 0, repeat, 0, delay > 0};
     timers_.push_back(t);
-    if (paused)
-        paused_.insert(target);
-    else
-        paused_.erase(target);
+    if (paused) paused_.insert(target);
 }
 
 void Scheduler::unschedule(const std::string& key, void* target) {

@@ -1,7 +1,9 @@
 // The demo scene played through the runner: trace events, dump format, timing of commands,
 // settings kept by --data.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -48,6 +50,16 @@ void checkNodeFormat(const rapidjson::Value& n, const std::string& path) {
     EXPECT_TRUE(n.HasMember("rotation") && n["rotation"].IsNumber());
     EXPECT_TRUE(n.HasMember("visible") && n["visible"].IsBool());
     ASSERT_TRUE(n.HasMember("children") && n["children"].IsArray());
+
+    // The common fields come first and in this order, children last, so dumps diff line by line.
+    static const std::vector<std::string> leading = {"type", "name",  "tag",      "z",      "visible",
+                                                     "opacity", "pos", "world",  "box",    "size",
+                                                     "scale", "rotation", "anchor", "actions"};
+    std::vector<std::string> keys;
+    for (auto& m : n.GetObject()) keys.emplace_back(m.name.GetString());
+    ASSERT_GE(keys.size(), leading.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + static_cast<long>(leading.size())), leading);
+    EXPECT_EQ(keys.back(), "children");
 
     static const std::set<std::string> common = {"type", "name", "tag",   "z",        "visible", "opacity",
                                                  "pos",  "world", "box",  "size",     "scale",   "rotation",
@@ -144,6 +156,9 @@ TEST(RunnerDemo, PlaysTheDemoAndTracesWhatHappens) {
     // dumps
     auto start = r.json("start.json");
     ASSERT_TRUE(start.IsObject());
+    std::vector<std::string> top;
+    for (auto& m : start.GetObject()) top.emplace_back(m.name.GetString());
+    EXPECT_EQ(top, (std::vector<std::string>{"scene", "window", "relativeSize", "root"}));
     EXPECT_EQ(str(start, "scene"), "SceneDemo");
     EXPECT_EQ(numbers(start, "window"), (std::vector<double>{1365.3334, 768}));
     EXPECT_EQ(numbers(start, "relativeSize"), (std::vector<double>{170.6667, 0}));  // the game's margin
@@ -280,6 +295,42 @@ TEST(RunnerDemo, DataFolderKeepsSettingsBetweenRuns) {
     auto fresh2 = sim::run({kDemo, "wait 0.1\n"});
     EXPECT_EQ(runs(fresh1.find("settings", "key", "DemoRuns")), 1);
     EXPECT_EQ(runs(fresh2.find("settings", "key", "DemoRuns")), 1);
+}
+
+TEST(RunnerDemo, DefaultDataFolderIsFreshAndGoneAfterTheRun) {
+    // The harness gives each run a temporary folder of its own and fails a run that leaves
+    // anything in it; this run did write its settings there.
+    auto r = sim::run({kDemo, "wait 0.1\n"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.find("settings", "key", "DemoRuns"), nullptr);
+    EXPECT_NE(r.err.find(r.dir + "/tmp/kiwadorin-data-"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(r.dir + "/tmp"));
+    // the trace names it <data>, so that runs compare equal
+    EXPECT_EQ(r.traceText.find(r.dir), std::string::npos);
+
+    // a folder given with --data stays, settings file and all
+    sim::TempDir data;
+    auto kept = sim::run({{"--data", data.path(), "--start", "SceneDemo"}, "wait 0.1\n"});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(std::filesystem::exists(data.path() + "/UserDefault.kvs"));
+}
+
+TEST(RunnerDemo, ARunThatAsksForAnAssetTheKitLacksFailsItsTest) {
+    // the kit without the button's sound: only the tap asks for it
+    sim::TempDir kit;
+    std::filesystem::copy(KW_ASSETS_DIR, kit.path(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(kit.path() + "/sfx/touch.ogg"));
+    const sim::Run run = {{"--assets", kit.path(), "--start", "SceneDemo"},
+                          "wait 0.5\ntap " + std::string(kButton) + "\nwait 0.1\n"};
+    EXPECT_NONFATAL_FAILURE(sim::run(run), "the run asked for an asset the kit lacks: sound sfx/touch.ogg");
+    // and the same run passes when it says it expects the gap
+    sim::Run expected = run;
+    expected.allowMissingAssets = true;
+    auto r = sim::run(expected);
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto* sound = r.find("asset", "name", "sfx/touch.ogg");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_FALSE((*sound)["found"].GetBool());
 }
 
 TEST(RunnerDemo, MissingAssetsFailTheRunUnlessExpected) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,25 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// {"t":<seconds with exactly 3 decimals>,"ev":"<name>" and then a field or the end.
+bool hasTraceHead(const std::string& line) {
+    const std::string open = "{\"t\":";
+    if (line.rfind(open, 0) != 0) return false;
+    size_t i = open.size(), start = i;
+    auto digit = [&line](size_t k) { return k < line.size() && line[k] >= '0' && line[k] <= '9'; };
+    while (digit(i)) ++i;
+    if (i == start || (line[start] == '0' && i - start > 1)) return false;
+    if (i >= line.size() || line[i++] != '.') return false;
+    for (int k = 0; k < 3; ++k, ++i)
+        if (!digit(i)) return false;
+    const std::string ev = ",\"ev\":\"";
+    if (line.compare(i, ev.size(), ev) != 0) return false;
+    i += ev.size();
+    size_t nameStart = i;
+    while (i < line.size() && std::isalpha(static_cast<unsigned char>(line[i]))) ++i;
+    return i > nameStart && i + 1 < line.size() && line[i] == '"' && (line[i + 1] == ',' || line[i + 1] == '}');
+}
+
 bool hasArg(const std::vector<std::string>& args, const std::string& name) {
     for (auto& a : args)
         if (a == name || a.rfind(name + "=", 0) == 0) return true;
@@ -59,9 +79,21 @@ Result run(const Run& r) {
     }
     args.insert(args.end(), r.args.begin(), r.args.end());
 
+    // A temporary folder of the run's own, so that whatever the run leaves in it shows.
+    const std::string tmp = res.dir + "/tmp";
+    std::error_code ec;
+    fs::create_directory(tmp, ec);
+
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Made before the fork: the child only calls what is safe there.
+    std::vector<std::string> envStrings = {"TMPDIR=" + tmp};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) envStrings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(res.dir.c_str()) != 0) ::_exit(126);
@@ -72,7 +104,7 @@ Result run(const Run& r) {
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     if (pid < 0) {
@@ -86,10 +118,15 @@ Result run(const Run& r) {
     res.err = slurp(res.dir + "/stderr.txt");
     res.traceText = traceToFile ? slurp(res.dir + "/trace.jsonl") : res.out;
 
+    for (auto it = fs::directory_iterator(tmp, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        ADD_FAILURE() << "the run left " << it->path().filename().string() << " in its temporary folder";
+
+    // Every line begins with the game time to the millisecond, then the event's name.
     std::istringstream lines(res.traceText);
     for (std::string line; std::getline(lines, line);) {
         TraceLine tl;
         tl.text = line;
+        if (!hasTraceHead(line)) ADD_FAILURE() << "trace line without its t and ev first: " << line;
         tl.doc.Parse(line.c_str());
         if (tl.doc.HasParseError() || !tl.doc.IsObject() || !tl.doc.HasMember("t") || !tl.doc["t"].IsNumber() ||
             !tl.doc.HasMember("ev") || !tl.doc["ev"].IsString()) {

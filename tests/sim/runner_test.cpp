@@ -45,6 +45,9 @@ TEST(RunnerErrors, BadScriptLinesAndOptionsExit2NamingThem) {
         {"stray argument", {"script.txt"}, "", {"script.txt"}},
         {"missing script", {"--script", "nowhere.txt"}, "", {"--script", "nowhere.txt"}},
         {"missing assets", {"--assets", "/nowhere/at/all"}, "", {"--assets", "/nowhere/at/all"}},
+        // under a plain file: no folder can be made there, not even by root
+        {"data folder that cannot be made", {"--data", "/dev/null/data"}, "", {"--data", "/dev/null/data"}},
+        {"trace that cannot be written", {"--trace", "/dev/null/t.jsonl"}, "", {"--trace", "/dev/null/t.jsonl"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,6 +90,13 @@ TEST(RunnerErrors, UntilTimeoutExits1NamingTheRunningScene) {
     auto logs = r.events("log");
     ASSERT_FALSE(logs.empty());
     EXPECT_DOUBLE_EQ(num(*logs.back(), "t"), 0.75);
+    EXPECT_FALSE(std::filesystem::exists(r.dir + "/after.json"));
+}
+
+TEST(RunnerErrors, ADumpThatCannotBeWrittenExits1AndStopsTheScript) {
+    auto r = sim::run({{"--start", "SceneDemo"}, "wait 0.1\ndump /dev/null/d.json\ndump after.json\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("script.txt:2: dump /dev/null/d.json"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(r.dir + "/after.json"));
 }
 

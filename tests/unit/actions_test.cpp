@@ -117,6 +117,29 @@ TEST_F(ActionsTest, FinishesOnTheFrameItsTimeIsReachedNotBefore) {
     }
 }
 
+TEST_F(ActionsTest, ActionsOfANodeOffStageWaitForItToEnter) {
+    auto* n = Node::create();
+    n->retain();
+    std::vector<int> at;
+    n->runAction(Sequence::create(MoveBy::create(0.5, Vec2(60, 0)), note(at)));
+    step(60);
+    EXPECT_EQ(n->getPositionX(), 0.0f);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 1u);
+
+    scene->addChild(n);  // frame 60
+    step(15);
+    EXPECT_NEAR(n->getPositionX(), 30.0f, 1e-3f);
+    // off stage again without cleanup: paused, not lost
+    n->removeFromParentAndCleanup(false);
+    step(30);
+    EXPECT_NEAR(n->getPositionX(), 30.0f, 1e-3f);
+    scene->addChild(n);  // frame 105
+    step(15);
+    EXPECT_EQ(at, std::vector<int>{120});
+    EXPECT_EQ(n->getPositionX(), 60.0f);
+    n->release();
+}
+
 TEST_F(ActionsTest, SequenceCarriesLeftOverTimeSoCallbacksKeepTheirFrames) {
     Node* n = addNode();
     std::vector<int> at;

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FileUtils.h"
 #include "engine/Random.h"
 #include "engine/Scheduler.h"
 #include "support.h"
@@ -108,6 +114,38 @@ TEST_F(EngineTest, ScheduleRepeatDelayAndOnce) {
     EXPECT_EQ(once, 1);
 }
 
+TEST_F(EngineTest, APausedNodeStaysPausedWhenItSchedulesOrRunsMore) {
+    auto* n = Node::create();
+    scene->addChild(n);
+    int ticks = 0, later = 0, frames_ = 0;
+    n->schedule([&](float) { ++ticks; }, "tick");
+    n->pause();
+    n->schedule([&](float) { ++later; }, "later");
+    n->scheduleOnce([&](float) { ++later; }, 0.1f, "once");
+    n->runAction(MoveBy::create(0.1, Vec2(10, 0)));
+    struct Updater : Node {
+        int* count;
+        void update(float) override { ++*count; }
+    };
+    auto* u = new Updater();
+    u->autorelease();
+    u->count = &frames_;
+    scene->addChild(u);
+    u->pause();
+    u->scheduleUpdate();
+    frames(30);
+    EXPECT_EQ(ticks + later + frames_, 0);
+    EXPECT_EQ(n->getPositionX(), 0.0f);
+
+    n->resume();
+    u->resume();
+    frames(30);
+    EXPECT_EQ(ticks, 30);
+    EXPECT_EQ(later, 31);
+    EXPECT_EQ(frames_, 30);
+    EXPECT_EQ(n->getPositionX(), 10.0f);
+}
+
 TEST_F(EngineTest, RunOnMainThreadQueueRunsPostsFromOtherThreadsAtNextFrame) {
     int value = 0;
     std::thread t([&] { director()->getScheduler()->performFunctionInMainThread([&] { value = 42; }); });
@@ -149,6 +187,33 @@ TEST_F(EngineTest, TouchGoesFrontMostFirstAndSwallowingStopsIt) {
     d->touchBegan(1, Vec2(10, 10));
     d->touchEnded(1, Vec2(10, 10));
     EXPECT_EQ(log, (std::vector<std::string>{"top:began", "front:began", "back:began", "front:ended", "back:ended"}));
+}
+
+TEST_F(EngineTest, TouchOrderFollowsDrawOrderThroughNestedNodes) {
+    // drawn: b, c, behind (under its parent), a, over; the front-most hears first
+    std::vector<std::string> log;
+    auto* a = TouchNode::make(&log, "a", false);
+    auto* behind = TouchNode::make(&log, "behind", false);
+    auto* over = TouchNode::make(&log, "over", false);
+    auto* b = TouchNode::make(&log, "b", false);
+    auto* c = TouchNode::make(&log, "c", false);
+    for (auto* n : {a, behind, over, b, c}) n->claim = false;
+    a->addChild(over, 0);
+    a->addChild(behind, -1);
+    scene->addChild(a, 1);
+    scene->addChild(b, 0);
+    scene->addChild(c, 0);
+    auto* d = director()->getEventDispatcher();
+    d->touchBegan(1, Vec2(10, 10));
+    d->touchEnded(1, Vec2(10, 10));
+    EXPECT_EQ(log, (std::vector<std::string>{"over:began", "a:began", "behind:began", "c:began", "b:began"}));
+
+    // a change of z-order counts from the next touch on
+    log.clear();
+    b->setLocalZOrder(2);
+    d->touchBegan(2, Vec2(10, 10));
+    d->touchEnded(2, Vec2(10, 10));
+    EXPECT_EQ(log, (std::vector<std::string>{"b:began", "over:began", "a:began", "behind:began", "c:began"}));
 }
 
 TEST_F(EngineTest, FadeBringsSceneInAtStartBlocksTouchesAndReleasesOldAtEnd) {
@@ -199,4 +264,80 @@ TEST(RandomEngine, SameSeedGivesSameDraws) {
         EXPECT_GE(v, 1);
         EXPECT_LE(v, 6);
     }
+}
+
+namespace {
+class FilesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        char tmpl[] = "/tmp/kw-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        auto* fu = FileUtils::getInstance();
+        oldPaths = fu->getSearchPaths();
+        oldWritable = fu->getWritablePath();
+    }
+    void TearDown() override {
+        auto* fu = FileUtils::getInstance();
+        fu->setSearchPaths(oldPaths);
+        fu->setWritablePath(oldWritable);
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        EngineTest::TearDown();
+    }
+    void put(const std::string& rel, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(root + "/" + rel).parent_path());
+        std::ofstream(root + "/" + rel, std::ios::binary) << text;
+    }
+    std::string root, oldWritable;
+    std::vector<std::string> oldPaths;
+};
+}  // namespace
+
+TEST_F(FilesTest, SearchPathsAreTriedInOrder) {
+    put("a/both.txt", "from a");
+    put("b/both.txt", "from b!");
+    put("b/sub/only-b.txt", "b");
+    auto* fu = FileUtils::getInstance();
+    fu->setSearchPaths({root + "/a", root + "/b/"});
+    EXPECT_EQ(fu->getStringFromFile("both.txt"), "from a");
+    EXPECT_EQ(fu->getFileSize("both.txt"), 6);
+    EXPECT_EQ(fu->fullPathForFilename("sub/only-b.txt"), root + "/b/sub/only-b.txt");
+    EXPECT_EQ(fu->fullPathForFilename(root + "/b/both.txt"), root + "/b/both.txt");
+    fu->addSearchPath(root + "/b", true);
+    EXPECT_EQ(fu->getStringFromFile("both.txt"), "from b!");
+    // a folder is not a file, and what no path holds is missing
+    for (const char* missing : {"sub", "nowhere.txt", ""}) {
+        SCOPED_TRACE(missing);
+        EXPECT_FALSE(fu->isFileExist(missing));
+        EXPECT_EQ(fu->getFileSize(missing), -1);
+        EXPECT_EQ(fu->getStringFromFile(missing), "");
+    }
+}
+
+TEST_F(FilesTest, WritesReplaceWholeFilesAndFoldersGoWithTheirContent) {
+    auto* fu = FileUtils::getInstance();
+    fu->setWritablePath(root + "/w");
+    EXPECT_EQ(fu->getWritablePath(), root + "/w/");
+
+    const std::string file = fu->getWritablePath() + "deep/er/f.bin";
+    const std::string bytes("a\0b\n", 4);
+    ASSERT_TRUE(fu->writeStringToFile("an older, longer content", file));
+    ASSERT_TRUE(fu->writeStringToFile(bytes, file));
+    EXPECT_EQ(fu->getStringFromFile(file), bytes);
+    EXPECT_EQ(fu->listFiles(fu->getWritablePath() + "deep/er"), std::vector<std::string>{file});  // no temporary left
+
+    // a write that cannot finish keeps the old file and says so once
+    std::filesystem::create_directory(file + ".tmp");
+    captureTrace();
+    EXPECT_FALSE(fu->writeStringToFile("new", file));
+    EXPECT_EQ(fu->getStringFromFile(file), bytes);
+    EXPECT_EQ(traceLines.size(), 1u);
+    trace::setSink(nullptr);
+
+    ASSERT_TRUE(fu->createDirectory(root + "/w/x/y/z"));
+    EXPECT_TRUE(fu->isDirectoryExist(root + "/w/x/y"));
+    EXPECT_TRUE(fu->removeDirectory(root + "/w"));
+    EXPECT_FALSE(fu->isDirectoryExist(root + "/w"));
 }
