@@ -147,7 +147,7 @@ void printHelpRow(std::FILE* to, const std::string& head, const std::string& tex
 void printHelp(std::FILE* to) {
     std::fprintf(to,
                  "usage: kiwadorin [options]\n"
-                 "Runs the game (for now the engine's demo scene) and plays a script of input commands.\n\n"
+                 "Runs the game (or, with --start, any scene it knows) and plays a script of input commands.\n\n"
                  "options:\n");
     for (auto& row : table()) printHelpRow(to, row.name + (row.arg.empty() ? "" : " " + row.arg), row.help);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/Director.h"
+#include "engine/Random.h"
 #include "engine/SceneRegistry.h"
 #include "engine/Trace.h"
 #include "engine/UserDefault.h"
@@ -38,6 +39,10 @@ struct NativeHookInstaller {
 void gameNativeInit(void*) {
     // A debug line under the tag "main", in the form device logs write it.
     std::fprintf(stderr, "D/main: native entry, creating the application\n");
+    // A device launch draws its seed once from a non-deterministic source, or every launch
+    // would deal the same boards and ask the same parental question. (The desktop runner
+    // seeds from --seed instead and never comes through here.)
+    eng::RandomEngine::seedFromDevice();
     nativeApp() = std::make_unique<GameApp>();
 }
 

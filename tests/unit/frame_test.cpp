@@ -878,7 +878,10 @@ TEST_F(GameAppTest, NativeEntryCreatesTheOneApplicationThroughTheEngineHook) {
     GameApp* first = gameNativeApp();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Application::getInstance(), first);
+    eng::RandomEngine::seed(1);
     gameNativeInit(nullptr);
+    // a device launch reseeds from a non-deterministic source (1 in 2^32 to draw 1 again)
+    EXPECT_NE(eng::RandomEngine::lastSeed(), 1u);
     GameApp* second = gameNativeApp();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Application::getInstance(), second);
