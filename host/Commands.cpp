@@ -32,7 +32,7 @@ std::string knownHostEvents() {
     return s;
 }
 
-const HostEventSpec* findHostEvent(const std::string& name) {
+const HostEventDef* findHostEvent(const std::string& name) {
     for (auto& e : hostEventTable())
         if (e.name == name) return &e;
     return nullptr;
@@ -67,7 +67,7 @@ Outcome runDrag(Executor& ex, const Command& c) {
 
 }  // namespace
 
-std::vector<CommandSpec> builtinCommands() {
+std::vector<CommandDef> builtinCommands() {
     return {
         {"wait", "S", "run frames for S seconds", nullptr,
          [](Executor& ex, const Command& c) {
@@ -149,16 +149,16 @@ std::vector<CommandSpec> builtinCommands() {
          [](Command& c, ParseState&) -> std::string {
              if (hostEventTable().empty())
                  return "host events arrive with the host bridge, which this runner is built without";
-             const HostEventSpec* e = findHostEvent(c.strs[0]);
+             const HostEventDef* e = findHostEvent(c.strs[0]);
              if (!e) return "unknown host event \"" + c.strs[0] + "\" (known: " + knownHostEvents() + ")";
              bool hasArg = c.strs.size() > 1;
-             if (e->arg == HostEventSpec::Arg::None && hasArg) return e->name + " takes no argument";
-             if (e->arg == HostEventSpec::Arg::Required && !hasArg) return e->name + " needs an argument";
+             if (e->arg == HostEventDef::Arg::None && hasArg) return e->name + " takes no argument";
+             if (e->arg == HostEventDef::Arg::Required && !hasArg) return e->name + " needs an argument";
              if (e->check) return e->check(hasArg ? c.strs[1] : std::string());
              return "";
          },
          [](Executor& ex, const Command& c) {
-             if (const HostEventSpec* e = findHostEvent(c.strs[0]); e && e->deliver)
+             if (const HostEventDef* e = findHostEvent(c.strs[0]); e && e->deliver)
                  e->deliver(ex, c.strs.size() > 1 ? c.strs[1] : std::string());
              return Outcome::Next;
          }},

@@ -71,7 +71,7 @@ int Executor::run(const std::vector<Command>& script) {
     // The game may end its run loop while it boots.
     if (checkEnded()) return 0;
     for (const Command& cmd : script) {
-        Outcome o = cmd.spec->run(*this, cmd);
+        Outcome o = cmd.def->run(*this, cmd);
         if (o == Outcome::Fail) return 1;
         if (o == Outcome::Quit) return 0;
         if (checkEnded()) return 0;

@@ -9,19 +9,19 @@ namespace {
 struct HostEventRows {
     HostEventRows() {
         for (const HostEvent& e : hostEvents()) {
-            kw::HostEventSpec spec;
-            spec.name = e.method;
-            spec.arg = e.takesText ? kw::HostEventSpec::Arg::Required : kw::HostEventSpec::Arg::None;
-            spec.help = e.takesText ? "with the copied file's path" : "";
+            kw::HostEventDef def;
+            def.name = e.method;
+            def.arg = e.takesText ? kw::HostEventDef::Arg::Required : kw::HostEventDef::Arg::None;
+            def.help = e.takesText ? "with the copied file's path" : "";
             const HostEvent* event = &e;
-            spec.deliver = [event](kw::Executor&, const std::string& arg) {
+            def.deliver = [event](kw::Executor&, const std::string& arg) {
                 eng::TraceEvent ev("hostEvent");
                 ev.field("name", event->method);
                 if (event->takesText) ev.field("text", arg);
                 ev.emit();
                 postHostEvent(*event, arg);
             };
-            kw::HostEventRow row(std::move(spec));
+            kw::HostEventRow row(std::move(def));
         }
     }
 } rows;

@@ -37,8 +37,8 @@ std::string parseSeed(Options& o, const std::string& v) {
     return "";
 }
 
-std::vector<OptionSpec>& table() {
-    static std::vector<OptionSpec> t = {
+std::vector<OptionDef>& table() {
+    static std::vector<OptionDef> t = {
         {"--headless", "", "run without a window and without sound (by default a window opens, which needs a "
                            "display: the mouse is the finger, Escape or Backspace the back key)",
          [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
@@ -85,7 +85,7 @@ OptionRow::OptionRow(std::string name, std::string arg, std::string help, Option
     t.push_back({std::move(name), std::move(arg), std::move(help), std::move(set)});
 }
 
-const std::vector<OptionSpec>& optionTable() { return table(); }
+const std::vector<OptionDef>& optionTable() { return table(); }
 
 std::string parseOptions(int argc, const char* const* argv, Options& out) {
     for (int i = 1; i < argc; ++i) {
@@ -99,20 +99,20 @@ std::string parseOptions(int argc, const char* const* argv, Options& out) {
                 inlineValue = true;
             }
         }
-        const OptionSpec* spec = nullptr;
+        const OptionDef* def = nullptr;
         for (auto& row : table())
-            if (row.name == word) spec = &row;
-        if (!spec) {
+            if (row.name == word) def = &row;
+        if (!def) {
             if (word.rfind("-", 0) == 0) return "unknown option " + word + " (see --help)";
             return "unexpected argument \"" + word + "\" (options start with --; see --help)";
         }
-        if (spec->arg.empty()) {
+        if (def->arg.empty()) {
             if (inlineValue) return "option " + word + " takes no value";
         } else if (!inlineValue) {
-            if (i + 1 >= argc) return "option " + word + " needs a value " + spec->arg;
+            if (i + 1 >= argc) return "option " + word + " needs a value " + def->arg;
             value = argv[++i];
         }
-        if (std::string err = spec->set(out, value); !err.empty()) return "option " + word + " " + value + ": " + err;
+        if (std::string err = def->set(out, value); !err.empty()) return "option " + word + " " + value + ": " + err;
     }
     return "";
 }

@@ -34,7 +34,7 @@ struct Options {
 // Applies the option's value (empty for a flag); returns "" or what is wrong with the value.
 using OptionSetter = std::function<std::string(Options&, const std::string& value)>;
 
-struct OptionSpec {
+struct OptionDef {
     std::string name;  // "--seed"
     std::string arg;   // "N"; empty for a flag
     std::string help;
@@ -46,7 +46,7 @@ struct OptionRow {
     OptionRow(std::string name, std::string arg, std::string help, OptionSetter set);
 };
 
-const std::vector<OptionSpec>& optionTable();
+const std::vector<OptionDef>& optionTable();
 
 // Parses argv[1..]; returns "" or a message naming the bad option.
 std::string parseOptions(int argc, const char* const* argv, Options& out);

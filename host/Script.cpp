@@ -11,13 +11,13 @@ namespace kw {
 
 namespace {
 
-std::vector<CommandSpec>& table() {
-    static std::vector<CommandSpec> t = builtinCommands();
+std::vector<CommandDef>& table() {
+    static std::vector<CommandDef> t = builtinCommands();
     return t;
 }
 
-std::vector<HostEventSpec>& hostTable() {
-    static std::vector<HostEventSpec> t;
+std::vector<HostEventDef>& hostTable() {
+    static std::vector<HostEventDef> t;
     return t;
 }
 
@@ -47,7 +47,7 @@ bool isUpperWord(const std::string& w) {
 
 bool isCoordinate(const std::string& w) { return !w.empty() && (w[0] == 'X' || w[0] == 'Y'); }
 
-std::string usage(const CommandSpec& spec) { return spec.args.empty() ? spec.name : spec.name + " " + spec.args; }
+std::string usage(const CommandDef& def) { return def.args.empty() ? def.name : def.name + " " + def.args; }
 
 std::vector<std::string> splitWords(const std::string& s) {
     std::vector<std::string> out;
@@ -57,8 +57,8 @@ std::vector<std::string> splitWords(const std::string& s) {
 }
 
 // Matches the words after the name against the row's pattern.
-std::string matchArgs(const CommandSpec& spec, Command& cmd) {
-    auto pattern = splitWords(spec.args);
+std::string matchArgs(const CommandDef& def, Command& cmd) {
+    auto pattern = splitWords(def.args);
     size_t given = cmd.words.size() - 1;
     size_t i = 0;
     for (; i < pattern.size(); ++i) {
@@ -66,7 +66,7 @@ std::string matchArgs(const CommandSpec& spec, Command& cmd) {
         bool optional = p.size() > 2 && p.front() == '[' && p.back() == ']';
         if (i >= given) {
             if (optional) break;
-            return "missing " + p + " (usage: " + usage(spec) + ")";
+            return "missing " + p + " (usage: " + usage(def) + ")";
         }
         const std::string& w = cmd.words[i + 1];
         if (p.size() > 3 && p.compare(p.size() - (optional ? 4 : 3), 3, "...") == 0) {
@@ -95,16 +95,16 @@ std::string matchArgs(const CommandSpec& spec, Command& cmd) {
         } else if (isUpperWord(p)) {
             cmd.strs.push_back(w);
         } else if (w != p) {
-            return "expected \"" + p + "\", got \"" + w + "\" (usage: " + usage(spec) + ")";
+            return "expected \"" + p + "\", got \"" + w + "\" (usage: " + usage(def) + ")";
         }
     }
-    if (given > i) return "too many arguments (usage: " + usage(spec) + ")";
+    if (given > i) return "too many arguments (usage: " + usage(def) + ")";
     return "";
 }
 
 std::string knownCommands() {
     std::string s;
-    for (auto* spec : commandTable()) s += (s.empty() ? "" : ", ") + spec->name;
+    for (auto* def : commandTable()) s += (s.empty() ? "" : ", ") + def->name;
     return s;
 }
 
@@ -112,25 +112,25 @@ std::string knownCommands() {
 
 std::string Command::where() const { return file + ":" + std::to_string(line) + ": " + text; }
 
-CommandRow::CommandRow(CommandSpec spec) {
+CommandRow::CommandRow(CommandDef def) {
     auto& t = table();
     for (auto& row : t) {
-        if (row.name != spec.name) continue;
-        if (spec.fallback && !row.fallback) return;
-        row = std::move(spec);
+        if (row.name != def.name) continue;
+        if (def.fallback && !row.fallback) return;
+        row = std::move(def);
         return;
     }
-    t.push_back(std::move(spec));
+    t.push_back(std::move(def));
 }
 
-const CommandSpec* findCommand(const std::string& name) {
+const CommandDef* findCommand(const std::string& name) {
     for (auto& row : table())
         if (row.name == name) return &row;
     return nullptr;
 }
 
-std::vector<const CommandSpec*> commandTable() {
-    std::vector<const CommandSpec*> out;
+std::vector<const CommandDef*> commandTable() {
+    std::vector<const CommandDef*> out;
     for (auto& row : table()) out.push_back(&row);
     return out;
 }
@@ -152,12 +152,12 @@ std::string parseScript(const std::string& text, const std::string& file, std::v
         cmd.line = lineNo;
         cmd.text = raw.substr(b, e - b + 1);
         cmd.words = splitWords(cmd.text);
-        cmd.spec = findCommand(cmd.words[0]);
-        if (!cmd.spec)
+        cmd.def = findCommand(cmd.words[0]);
+        if (!cmd.def)
             return cmd.where() + ": unknown command \"" + cmd.words[0] + "\" (known: " + knownCommands() + ")";
-        if (std::string err = matchArgs(*cmd.spec, cmd); !err.empty()) return cmd.where() + ": " + err;
-        if (cmd.spec->check) {
-            if (std::string err = cmd.spec->check(cmd, state); !err.empty()) return cmd.where() + ": " + err;
+        if (std::string err = matchArgs(*cmd.def, cmd); !err.empty()) return cmd.where() + ": " + err;
+        if (cmd.def->check) {
+            if (std::string err = cmd.def->check(cmd, state); !err.empty()) return cmd.where() + ": " + err;
         }
         out.push_back(std::move(cmd));
     }
@@ -169,20 +169,20 @@ void printCommandHelp(std::FILE* to) {
                  "script commands (one a line, '#' starts a comment; seconds are game time, advanced in\n"
                  "frames of 1/60 s; points are design points, origin bottom-left; only wait, frames, tap,\n"
                  "drag and until advance time, the others act before the next frame):\n");
-    for (auto* spec : commandTable()) printHelpRow(to, usage(*spec), spec->help);
+    for (auto* def : commandTable()) printHelpRow(to, usage(*def), def->help);
 }
 
-HostEventRow::HostEventRow(HostEventSpec spec) {
+HostEventRow::HostEventRow(HostEventDef def) {
     auto& t = hostTable();
     for (auto& row : t) {
-        if (row.name == spec.name) {
-            row = std::move(spec);
+        if (row.name == def.name) {
+            row = std::move(def);
             return;
         }
     }
-    t.push_back(std::move(spec));
+    t.push_back(std::move(def));
 }
 
-const std::vector<HostEventSpec>& hostEventTable() { return hostTable(); }
+const std::vector<HostEventDef>& hostEventTable() { return hostTable(); }
 
 }  // namespace kw

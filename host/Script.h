@@ -21,10 +21,10 @@
 namespace kw {
 
 class Executor;
-struct CommandSpec;
+struct CommandDef;
 
 struct Command {
-    const CommandSpec* spec = nullptr;
+    const CommandDef* def = nullptr;
     std::string file;   // as named in messages
     int line = 0;
     std::string text;   // the command as written, without comment and outer blanks
@@ -46,7 +46,7 @@ enum class Outcome {
     Fail,  // stop, exit 1 (the handler has said why)
 };
 
-struct CommandSpec {
+struct CommandDef {
     std::string name;
     std::string args;  // pattern, see above
     std::string help;
@@ -58,12 +58,12 @@ struct CommandSpec {
 };
 
 struct CommandRow {
-    explicit CommandRow(CommandSpec spec);
+    explicit CommandRow(CommandDef def);
 };
 
-const CommandSpec* findCommand(const std::string& name);
+const CommandDef* findCommand(const std::string& name);
 // The effective table, in the order help lists it.
-std::vector<const CommandSpec*> commandTable();
+std::vector<const CommandDef*> commandTable();
 
 // Parses a whole script. Returns "" or a message naming file, line and command.
 std::string parseScript(const std::string& text, const std::string& file, std::vector<Command>& out);
@@ -72,7 +72,7 @@ void printCommandHelp(std::FILE* to);
 
 // Host events for `host EVENT [ARG]`, by the host callback's Java method name. The host bridge
 // adds its rows; with none, `host` is refused at parse time.
-struct HostEventSpec {
+struct HostEventDef {
     enum class Arg { None, Optional, Required };
     std::string name;
     Arg arg = Arg::None;
@@ -82,12 +82,12 @@ struct HostEventSpec {
 };
 
 struct HostEventRow {
-    explicit HostEventRow(HostEventSpec spec);
+    explicit HostEventRow(HostEventDef def);
 };
 
-const std::vector<HostEventSpec>& hostEventTable();
+const std::vector<HostEventDef>& hostEventTable();
 
 // Defined with the built-in commands.
-std::vector<CommandSpec> builtinCommands();
+std::vector<CommandDef> builtinCommands();
 
 }  // namespace kw
