@@ -80,6 +80,32 @@ public:
     ActionInstant* reverse() const override { return nullptr; }
 };
 
+// An action that runs one other action and holds a reference on it. Subclasses refuse a null
+// inner action in init() (with a log line naming themselves) before hold().
+template <class Base, class Inner>
+class ActionWrapper : public Base {
+public:
+    ~ActionWrapper() override {
+        if (inner_) inner_->release();
+    }
+    void startWithTarget(Node* target) override {
+        Base::startWithTarget(target);
+        inner_->startWithTarget(target);
+    }
+    void stop() override {
+        if (this->target_) inner_->stop();
+        Base::stop();
+    }
+    Inner* getInnerAction() const { return inner_; }
+
+protected:
+    void hold(Inner* inner) {
+        inner_ = inner;
+        inner_->retain();
+    }
+    Inner* inner_ = nullptr;  // retained
+};
+
 class ActionManager {
 public:
     void addAction(Action* action, Node* target, bool paused);

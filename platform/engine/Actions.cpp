@@ -17,13 +17,13 @@ Vec2 lerp(Vec2 a, Vec2 b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
-bool noneNull(const std::vector<FiniteTimeAction*>& actions, const char* who) {
-    for (size_t i = 0; i < actions.size(); ++i)
-        if (!actions[i]) {
-            log("%s: action %zu of %zu is null", who, i + 1, actions.size());
-            return false;
-        }
-    return true;
+// One step of a "By" action: folds in whatever else changed the value since the last step,
+// then puts this action's offset on top. Returns the value to set.
+template <class V>
+V stack(V& start, V& prev, V current, V offset) {
+    start += current - prev;
+    prev = start + offset;
+    return prev;
 }
 
 }  // namespace
@@ -46,10 +46,7 @@ void MoveBy::startWithTarget(Node* target) {
 }
 
 void MoveBy::update(float t) {
-    if (!target_) return;
-    start_ += target_->getPosition() - prev_;
-    prev_ = start_ + delta_ * t;
-    target_->setPosition(prev_);
+    if (target_) target_->setPosition(stack(start_, prev_, target_->getPosition(), delta_ * t));
 }
 
 MoveTo* MoveTo::create(double duration, const Vec2& position) { return makeAutoreleased<MoveTo>(duration, position); }
@@ -99,10 +96,7 @@ Vec2 JumpBy::offsetAt(float t) const {
 }
 
 void JumpBy::update(float t) {
-    if (!target_) return;
-    start_ += target_->getPosition() - prev_;
-    prev_ = start_ + (t == 1.0f ? delta_ : offsetAt(t));
-    target_->setPosition(prev_);
+    if (target_) target_->setPosition(stack(start_, prev_, target_->getPosition(), t == 1.0f ? delta_ : offsetAt(t)));
 }
 
 JumpTo* JumpTo::create(double duration, const Vec2& position, float height, int jumps) {
@@ -157,10 +151,7 @@ Vec2 BezierBy::pointAt(float t) const {
 }
 
 void BezierBy::update(float t) {
-    if (!target_) return;
-    start_ += target_->getPosition() - prev_;
-    prev_ = start_ + pointAt(t);
-    target_->setPosition(prev_);
+    if (target_) target_->setPosition(stack(start_, prev_, target_->getPosition(), pointAt(t)));
 }
 
 BezierTo* BezierTo::create(double duration, const BezierConfig& config) {
@@ -238,10 +229,9 @@ void ScaleBy::startWithTarget(Node* target) {
 
 void ScaleBy::update(float t) {
     if (!target_) return;
-    start_ += Vec2(target_->getScaleX(), target_->getScaleY()) - prev_;
-    prev_ = start_ + delta_ * t;
-    target_->setScaleX(prev_.x);
-    target_->setScaleY(prev_.y);
+    Vec2 s = stack(start_, prev_, Vec2(target_->getScaleX(), target_->getScaleY()), delta_ * t);
+    target_->setScaleX(s.x);
+    target_->setScaleY(s.y);
 }
 
 // --- RotateTo / RotateBy
@@ -281,10 +271,7 @@ void RotateBy::startWithTarget(Node* target) {
 }
 
 void RotateBy::update(float t) {
-    if (!target_) return;
-    start_ += target_->getRotation() - prev_;
-    prev_ = start_ + delta_ * t;
-    target_->setRotation(prev_);
+    if (target_) target_->setRotation(stack(start_, prev_, target_->getRotation(), delta_ * t));
 }
 
 // --- fades
@@ -523,6 +510,30 @@ void ActionComposite::update(float t) {
     if (step(dt) >= 0) done_ = true;
 }
 
+// --- ActionList
+
+ActionList::~ActionList() {
+    for (FiniteTimeAction* a : actions_) a->release();
+}
+
+bool ActionList::hold(const std::vector<FiniteTimeAction*>& actions, const char* who) {
+    for (size_t i = 0; i < actions.size(); ++i)
+        if (!actions[i]) {
+            log("%s: action %zu of %zu is null", who, i + 1, actions.size());
+            return false;
+        }
+    for (FiniteTimeAction* a : actions) a->retain();
+    actions_ = actions;
+    return true;
+}
+
+std::vector<FiniteTimeAction*> ActionList::clonedActions() const {
+    std::vector<FiniteTimeAction*> copies;
+    copies.reserve(actions_.size());
+    for (FiniteTimeAction* a : actions_) copies.push_back(a->clone());
+    return copies;
+}
+
 // --- Sequence
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
@@ -530,26 +541,13 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 }
 
 bool Sequence::init(const std::vector<FiniteTimeAction*>& actions) {
-    if (!noneNull(actions, "Sequence")) return false;
+    if (!hold(actions, "Sequence")) return false;
     double total = 0;
-    for (FiniteTimeAction* a : actions) {
-        a->retain();
-        total += a->getDuration();
-    }
-    actions_ = actions;
+    for (FiniteTimeAction* a : actions_) total += a->getDuration();
     return initWithDuration(total);
 }
 
-Sequence::~Sequence() {
-    for (FiniteTimeAction* a : actions_) a->release();
-}
-
-Sequence* Sequence::clone() const {
-    std::vector<FiniteTimeAction*> copies;
-    copies.reserve(actions_.size());
-    for (FiniteTimeAction* a : actions_) copies.push_back(a->clone());
-    return create(copies);
-}
+Sequence* Sequence::clone() const { return create(clonedActions()); }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> back;
@@ -616,27 +614,14 @@ void Sequence::finish() {
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return makeAutoreleased<Spawn>(actions); }
 
 bool Spawn::init(const std::vector<FiniteTimeAction*>& actions) {
-    if (!noneNull(actions, "Spawn")) return false;
+    if (!hold(actions, "Spawn")) return false;
     double longest = 0;
-    for (FiniteTimeAction* a : actions) {
-        a->retain();
-        longest = std::max(longest, a->getDuration());
-    }
-    actions_ = actions;
+    for (FiniteTimeAction* a : actions_) longest = std::max(longest, a->getDuration());
     running_.assign(actions_.size(), 0);
     return initWithDuration(longest);
 }
 
-Spawn::~Spawn() {
-    for (FiniteTimeAction* a : actions_) a->release();
-}
-
-Spawn* Spawn::clone() const {
-    std::vector<FiniteTimeAction*> copies;
-    copies.reserve(actions_.size());
-    for (FiniteTimeAction* a : actions_) copies.push_back(a->clone());
-    return create(copies);
-}
+Spawn* Spawn::clone() const { return create(clonedActions()); }
 
 Spawn* Spawn::reverse() const {
     std::vector<FiniteTimeAction*> back;
@@ -709,14 +694,9 @@ bool Repeat::init(FiniteTimeAction* action, unsigned times) {
         log("Repeat: no action to repeat");
         return false;
     }
-    inner_ = action;
-    inner_->retain();
+    hold(action);
     times_ = times;
     return initWithDuration(action->getDuration() * times);
-}
-
-Repeat::~Repeat() {
-    if (inner_) inner_->release();
 }
 
 Repeat* Repeat::clone() const { return create(inner_->clone(), times_); }
@@ -731,7 +711,7 @@ Repeat* Repeat::reverse() const {
 }
 
 void Repeat::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    ActionComposite::startWithTarget(target);
     count_ = 0;
     if (times_ > 0) inner_->startWithTarget(target);
 }
@@ -739,7 +719,7 @@ void Repeat::startWithTarget(Node* target) {
 void Repeat::stop() {
     if (target_ && count_ < times_) inner_->stop();
     count_ = times_;
-    ActionInterval::stop();
+    ActionComposite::stop();
 }
 
 double Repeat::step(double dt) {
@@ -775,13 +755,8 @@ bool RepeatForever::init(FiniteTimeAction* action) {
         log("RepeatForever: no action to repeat");
         return false;
     }
-    inner_ = action;
-    inner_->retain();
+    hold(action);
     return initWithDuration(std::numeric_limits<double>::infinity());
-}
-
-RepeatForever::~RepeatForever() {
-    if (inner_) inner_->release();
 }
 
 RepeatForever* RepeatForever::clone() const { return create(inner_->clone()); }
@@ -793,16 +768,6 @@ RepeatForever* RepeatForever::reverse() const {
         return nullptr;
     }
     return create(back);
-}
-
-void RepeatForever::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    inner_->startWithTarget(target);
-}
-
-void RepeatForever::stop() {
-    if (target_) inner_->stop();
-    ActionInterval::stop();
 }
 
 double RepeatForever::advance(double dt) {
@@ -829,14 +794,9 @@ bool Speed::init(Action* action, float speed) {
         log("Speed: no action to run");
         return false;
     }
-    inner_ = action;
-    inner_->retain();
+    hold(action);
     setSpeed(speed);
     return true;
-}
-
-Speed::~Speed() {
-    if (inner_) inner_->release();
 }
 
 Speed* Speed::clone() const { return create(inner_->clone(), speed_); }
@@ -848,16 +808,6 @@ Speed* Speed::reverse() const {
         return nullptr;
     }
     return create(back, speed_);
-}
-
-void Speed::startWithTarget(Node* target) {
-    Action::startWithTarget(target);
-    inner_->startWithTarget(target);
-}
-
-void Speed::stop() {
-    if (target_) inner_->stop();
-    Action::stop();
 }
 
 double Speed::advance(double dt) {

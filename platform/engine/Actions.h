@@ -348,7 +348,20 @@ protected:
     bool stopped() const { return target_ == nullptr; }
 };
 
-class Sequence : public ActionComposite {
+// A composite of a list of members it holds references on.
+class ActionList : public ActionComposite {
+public:
+    ~ActionList() override;
+    const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
+
+protected:
+    // False, with a log line naming `who`, when a member is null.
+    bool hold(const std::vector<FiniteTimeAction*>& actions, const char* who);
+    std::vector<FiniteTimeAction*> clonedActions() const;
+    std::vector<FiniteTimeAction*> actions_;  // retained
+};
+
+class Sequence : public ActionList {
 public:
     template <class... Rest>
     static Sequence* create(FiniteTimeAction* first, Rest*... rest) {
@@ -356,25 +369,22 @@ public:
     }
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
     bool init(const std::vector<FiniteTimeAction*>& actions);
-    ~Sequence() override;
 
     Sequence* clone() const override;
     Sequence* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
 
 protected:
     double step(double dt) override;
     void finish() override;
 
 private:
-    std::vector<FiniteTimeAction*> actions_;  // retained
     size_t index_ = 0;  // the member running or next to start
     bool running_ = false;  // actions_[index_] has been started
 };
 
-class Spawn : public ActionComposite {
+class Spawn : public ActionList {
 public:
     template <class... Rest>
     static Spawn* create(FiniteTimeAction* first, Rest*... rest) {
@@ -382,36 +392,31 @@ public:
     }
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
     bool init(const std::vector<FiniteTimeAction*>& actions);
-    ~Spawn() override;
 
     Spawn* clone() const override;
     // Shorter members are delayed so that all still end together when played backwards.
     Spawn* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
 
 protected:
     double step(double dt) override;
     void finish() override;
 
 private:
-    std::vector<FiniteTimeAction*> actions_;  // retained
     std::vector<uint8_t> running_;  // per member: started and not yet stopped
 };
 
 // Runs the inner action `times` times; each pass starts with the time the last one left.
-class Repeat : public ActionComposite {
+class Repeat : public ActionWrapper<ActionComposite, FiniteTimeAction> {
 public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
     bool init(FiniteTimeAction* action, unsigned times);
-    ~Repeat() override;
 
     Repeat* clone() const override;
     Repeat* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    FiniteTimeAction* getInnerAction() const { return inner_; }
     unsigned getTimes() const { return times_; }
 
 protected:
@@ -419,50 +424,37 @@ protected:
     void finish() override;
 
 private:
-    FiniteTimeAction* inner_ = nullptr;  // retained
     unsigned times_ = 1;
     unsigned count_ = 0;  // passes completed
 };
 
 // Never done; its duration is infinite.
-class RepeatForever : public ActionInterval {
+class RepeatForever : public ActionWrapper<ActionInterval, FiniteTimeAction> {
 public:
     static RepeatForever* create(FiniteTimeAction* action);
     bool init(FiniteTimeAction* action);
-    ~RepeatForever() override;
 
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;
-    void startWithTarget(Node* target) override;
-    void stop() override;
     double advance(double dt) override;
     void update(float) override {}
     bool isDone() const override { return false; }
-    FiniteTimeAction* getInnerAction() const { return inner_; }
-
-private:
-    FiniteTimeAction* inner_ = nullptr;  // retained
 };
 
 // Runs an action with its time scaled (2 plays it twice as fast; 0 holds it).
-class Speed : public Action {
+class Speed : public ActionWrapper<Action, Action> {
 public:
     static Speed* create(Action* action, float speed);
     bool init(Action* action, float speed);
-    ~Speed() override;
 
     Speed* clone() const override;
     Speed* reverse() const override;
-    void startWithTarget(Node* target) override;
-    void stop() override;
     double advance(double dt) override;
     double getDuration() const override;
     float getSpeed() const { return speed_; }
     void setSpeed(float speed) { speed_ = speed < 0 ? 0 : speed; }
-    Action* getInnerAction() const { return inner_; }
 
 private:
-    Action* inner_ = nullptr;  // retained
     float speed_ = 1;
 };
 

@@ -94,13 +94,8 @@ bool Scene::init() {
 }
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene, Color3B color) {
-    auto* t = new TransitionFade();
-    if (!t->init() || !t->initFade(duration, scene, color)) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return makeAutoreleasedWith<TransitionFade>(
+        [&](TransitionFade& t) { return t.init() && t.initFade(duration, scene, color); });
 }
 
 bool TransitionFade::initFade(float d, Scene* s, Color3B c) {

@@ -111,16 +111,11 @@ bool ActionEase::init(ActionInterval* inner, EaseCurve curve, float param, bool 
         return false;
     }
     initWithDuration(inner->getDuration());
-    inner_ = inner;
-    inner_->retain();
+    hold(inner);
     curve_ = curve;
     param_ = param;
     mirrored_ = mirrored;
     return true;
-}
-
-ActionEase::~ActionEase() {
-    if (inner_) inner_->release();
 }
 
 ActionEase* ActionEase::clone() const {
@@ -135,16 +130,6 @@ ActionEase* ActionEase::reverse() const {
     }
     const ease::CurveInfo& ci = ease::info(curve_);
     return create(back, ci.mirror, param_, ci.flip ? !mirrored_ : mirrored_);
-}
-
-void ActionEase::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    inner_->startWithTarget(target);
-}
-
-void ActionEase::stop() {
-    if (target_) inner_->stop();
-    ActionInterval::stop();
 }
 
 float ActionEase::valueAt(float t) const {

@@ -70,21 +70,17 @@ inline float defaultParam(EaseCurve c) { return info(c).defaultParam; }
 }  // namespace ease
 
 // An interval action that runs `inner` with its progress bent through a curve.
-class ActionEase : public ActionInterval {
+class ActionEase : public ActionWrapper<ActionInterval, ActionInterval> {
 public:
     // `mirrored` plays the curve backwards in time (1 - f(1 - t)); reverse() uses it for the
     // curves that have no named mirror.
     static ActionEase* create(ActionInterval* inner, EaseCurve curve, float param, bool mirrored = false);
     bool init(ActionInterval* inner, EaseCurve curve, float param, bool mirrored);
-    ~ActionEase() override;
 
     ActionEase* clone() const override;
     ActionEase* reverse() const override;
-    void startWithTarget(Node* target) override;
-    void stop() override;
     void update(float t) override;
 
-    ActionInterval* getInnerAction() const { return inner_; }
     EaseCurve getCurve() const { return curve_; }
     float getParam() const { return param_; }
     bool isMirrored() const { return mirrored_; }
@@ -92,7 +88,6 @@ public:
     float valueAt(float t) const;
 
 protected:
-    ActionInterval* inner_ = nullptr;  // retained
     EaseCurve curve_ = EaseCurve::Linear;
     float param_ = 0;
     bool mirrored_ = false;

@@ -17,23 +17,11 @@ bool Layer::init() {
 LayerColor* LayerColor::create() { return makeAutoreleased<LayerColor>(); }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-    auto* l = new LayerColor();
-    if (!l->initWithColor(color)) {
-        delete l;
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return makeAutoreleasedWith<LayerColor>([&](LayerColor& l) { return l.initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-    auto* l = new LayerColor();
-    if (!l->initWithColor(color, width, height)) {
-        delete l;
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
+    return makeAutoreleasedWith<LayerColor>([&](LayerColor& l) { return l.initWithColor(color, width, height); });
 }
 
 bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }

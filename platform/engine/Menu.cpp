@@ -12,13 +12,7 @@ namespace eng {
 MenuItem* MenuItem::create() { return makeAutoreleased<MenuItem>(); }
 
 MenuItem* MenuItem::create(Callback callback) {
-    auto* item = new MenuItem();
-    if (!item->initWithCallback(std::move(callback))) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return makeAutoreleasedWith<MenuItem>([&](MenuItem& item) { return item.initWithCallback(std::move(callback)); });
 }
 
 bool MenuItem::init() { return initWithCallback(nullptr); }
@@ -60,13 +54,9 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Callback ca
 }
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, Callback callback) {
-    auto* item = new MenuItemSprite();
-    if (!item->initWithNormalSprite(normal, selected, disabled, std::move(callback))) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return makeAutoreleasedWith<MenuItemSprite>([&](MenuItemSprite& item) {
+        return item.initWithNormalSprite(normal, selected, disabled, std::move(callback));
+    });
 }
 
 // A missing image (a picture that was not there, already reported) leaves its state without
@@ -143,13 +133,9 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
 
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
                                      const std::string& disabled, Callback callback) {
-    auto* item = new MenuItemImage();
-    if (!item->initWithNormalImage(normal, selected, disabled, std::move(callback))) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return makeAutoreleasedWith<MenuItemImage>([&](MenuItemImage& item) {
+        return item.initWithNormalImage(normal, selected, disabled, std::move(callback));
+    });
 }
 
 bool MenuItemImage::initWithNormalImage(const std::string& normal, const std::string& selected,
@@ -163,13 +149,8 @@ bool MenuItemImage::initWithNormalImage(const std::string& normal, const std::st
 MenuItemToggle* MenuItemToggle::create(MenuItem* item) { return createWithCallback(nullptr, std::vector{item}); }
 
 MenuItemToggle* MenuItemToggle::createWithCallback(Callback callback, const std::vector<MenuItem*>& items) {
-    auto* t = new MenuItemToggle();
-    if (!t->initWithCallback(std::move(callback), items)) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return makeAutoreleasedWith<MenuItemToggle>(
+        [&](MenuItemToggle& t) { return t.initWithCallback(std::move(callback), items); });
 }
 
 bool MenuItemToggle::initWithCallback(Callback callback, const std::vector<MenuItem*>& items) {
@@ -245,13 +226,7 @@ Menu* Menu::create() { return createWithArray({}); }
 Menu* Menu::createWithItem(MenuItem* item) { return createWithArray(std::vector{item}); }
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
-    auto* m = new Menu();
-    if (!m->initWithArray(items)) {
-        delete m;
-        return nullptr;
-    }
-    m->autorelease();
-    return m;
+    return makeAutoreleasedWith<Menu>([&](Menu& m) { return m.initWithArray(items); });
 }
 
 bool Menu::init() { return initWithArray({}); }

@@ -33,13 +33,7 @@ Color4F bornColor(const Color4F& base, const Color4F& var) {
 }  // namespace
 
 ParticleSystem* ParticleSystem::createWithTotalParticles(int count) {
-    auto* p = new ParticleSystem();
-    if (!p->initWithTotalParticles(count)) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return makeAutoreleasedWith<ParticleSystem>([&](ParticleSystem& p) { return p.initWithTotalParticles(count); });
 }
 
 bool ParticleSystem::init() { return initWithTotalParticles(150); }
@@ -354,14 +348,7 @@ void applyPreset(ParticleSystem& ps, const Preset& p) {
 
 template <class T>
 T* createPreset(int count, bool useCount) {
-    auto* p = new T();
-    bool ok = useCount ? p->initWithTotalParticles(count) : p->init();
-    if (!ok) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return makeAutoreleasedWith<T>([&](T& p) { return useCount ? p.initWithTotalParticles(count) : p.init(); });
 }
 
 }  // namespace

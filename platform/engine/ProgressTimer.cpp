@@ -23,13 +23,7 @@ ProgressTimer* timerOf(Node* target, const char* action) {
 }  // namespace
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-    auto* p = new ProgressTimer();
-    if (!p->initWithSprite(sprite)) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return makeAutoreleasedWith<ProgressTimer>([&](ProgressTimer& p) { return p.initWithSprite(sprite); });
 }
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
@@ -84,33 +78,14 @@ void ProgressTimer::describe(JsonWriter& w) const {
 
 // --- actions
 
-ProgressTo* ProgressTo::create(double duration, float percent) {
-    auto* a = new ProgressTo();
-    a->initWithDuration(duration);
-    a->to_ = percent;
-    a->autorelease();
-    return a;
-}
-
-ProgressTo* ProgressTo::clone() const { return create(duration_, to_); }
-
-void ProgressTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    timer_ = timerOf(target, "ProgressTo");
-    from_ = timer_ ? timer_->getPercentage() : 0;
-}
-
-void ProgressTo::update(float t) {
-    if (timer_) timer_->setPercentage(from_ + (to_ - from_) * t);
-}
-
 ProgressFromTo* ProgressFromTo::create(double duration, float fromPercent, float toPercent) {
-    auto* a = new ProgressFromTo();
-    a->initWithDuration(duration);
-    a->from_ = fromPercent;
-    a->to_ = toPercent;
-    a->autorelease();
-    return a;
+    return makeAutoreleased<ProgressFromTo>(duration, fromPercent, toPercent);
+}
+
+bool ProgressFromTo::init(double duration, float fromPercent, float toPercent) {
+    from_ = fromPercent;
+    to_ = toPercent;
+    return initWithDuration(duration);
 }
 
 ProgressFromTo* ProgressFromTo::clone() const { return create(duration_, from_, to_); }
@@ -124,6 +99,19 @@ void ProgressFromTo::startWithTarget(Node* target) {
 
 void ProgressFromTo::update(float t) {
     if (timer_) timer_->setPercentage(from_ + (to_ - from_) * t);
+}
+
+ProgressTo* ProgressTo::create(double duration, float percent) {
+    return makeAutoreleased<ProgressTo>(duration, 0.0f, percent);
+}
+
+ProgressTo* ProgressTo::clone() const { return create(duration_, to_); }
+
+void ProgressTo::startWithTarget(Node* target) {
+    // Past ProgressFromTo's, so the log line names this action.
+    ActionInterval::startWithTarget(target);
+    timer_ = timerOf(target, "ProgressTo");
+    from_ = timer_ ? timer_->getPercentage() : 0;
 }
 
 }  // namespace eng

@@ -55,30 +55,27 @@ private:
     bool reverse_ = false;
 };
 
-// Runs a progress timer to a percentage, starting from what it shows when the action starts.
-class ProgressTo : public ActionInterval {
-public:
-    static ProgressTo* create(double duration, float percent);
-    ProgressTo* clone() const override;
-    void startWithTarget(Node* target) override;
-    void update(float t) override;
-
-private:
-    ProgressTimer* timer_ = nullptr;
-    float from_ = 0, to_ = 0;
-};
-
 class ProgressFromTo : public ActionInterval {
 public:
     static ProgressFromTo* create(double duration, float fromPercent, float toPercent);
+    bool init(double duration, float fromPercent, float toPercent);
     ProgressFromTo* clone() const override;
     ProgressFromTo* reverse() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+protected:
     ProgressTimer* timer_ = nullptr;
     float from_ = 0, to_ = 0;
+};
+
+// Runs a progress timer to a percentage, starting from what it shows when the action starts.
+class ProgressTo : public ProgressFromTo {
+public:
+    static ProgressTo* create(double duration, float percent);
+    ProgressTo* clone() const override;
+    ProgressTo* reverse() const override { return nullptr; }
+    void startWithTarget(Node* target) override;
 };
 
 }  // namespace eng

@@ -65,16 +65,22 @@ private:
     T* p_ = nullptr;
 };
 
-// Helper for the `create()` pattern: constructs, runs init(args...), autoreleases; null if init fails.
-template <class T, class... A>
-T* makeAutoreleased(A&&... args) {
+// Helper for the `create()` pattern: constructs, runs setUp(obj), autoreleases; null if setUp fails.
+template <class T, class F>
+T* makeAutoreleasedWith(F&& setUp) {
     T* obj = new T();
-    if (!obj->init(std::forward<A>(args)...)) {
+    if (!setUp(*obj)) {
         delete obj;
         return nullptr;
     }
     obj->autorelease();
     return obj;
+}
+
+// The same with init(args...) as the set-up.
+template <class T, class... A>
+T* makeAutoreleased(A&&... args) {
+    return makeAutoreleasedWith<T>([&](T& obj) { return obj.init(std::forward<A>(args)...); });
 }
 
 }  // namespace eng

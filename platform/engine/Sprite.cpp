@@ -9,13 +9,7 @@ namespace {
 
 template <class F>
 Sprite* build(F&& initialise) {
-    auto* s = new Sprite();
-    if (!s->init() || !initialise(s)) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
+    return makeAutoreleasedWith<Sprite>([&](Sprite& s) { return s.init() && initialise(&s); });
 }
 
 Rect wholeOf(const Texture2D* tex) { return Rect(Vec2(), tex->getContentSize()); }

@@ -69,15 +69,15 @@ public:
     bool parse(PValue& root) {
         if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
         Tag t;
-        if (!skipMisc() || !readTag(t)) return fail("no root element");
+        if (!nextTag(t)) return fail("no root element");
         if (t.name == "plist" && !t.closing) {
             if (t.selfClosing) return true;
             Tag v;
-            if (!skipMisc() || !readTag(v)) return fail("unterminated <plist>");
+            if (!nextTag(v)) return fail("unterminated <plist>");
             if (v.closing) return v.name == "plist" ? true : fail("unexpected </" + v.name + ">");
             if (!parseValue(v, root, 0)) return false;
             Tag end;
-            if (!skipMisc() || !readTag(end) || !end.closing || end.name != "plist")
+            if (!nextTag(end) || !end.closing || end.name != "plist")
                 return fail("expected </plist>");
             return true;
         }
@@ -134,6 +134,8 @@ private:
             }
         }
     }
+
+    bool nextTag(Tag& t) { return skipMisc() && readTag(t); }
 
     bool readTag(Tag& t) {
         if (pos_ >= src_.size()) return fail("unexpected end of file");
@@ -248,13 +250,13 @@ private:
             if (open.selfClosing) return true;
             while (true) {
                 Tag t;
-                if (!skipMisc() || !readTag(t)) return false;
+                if (!nextTag(t)) return false;
                 if (t.closing && t.name == "dict") return true;
                 if (t.name != "key" || t.closing) return fail("<" + t.name + "> where a <key> was expected");
                 std::string key;
                 if (!t.selfClosing && !readText("key", key)) return false;
                 Tag v;
-                if (!skipMisc() || !readTag(v)) return false;
+                if (!nextTag(v)) return false;
                 if (v.closing) return fail("key \"" + key + "\" without a value");
                 PValue val;
                 if (!parseValue(v, val, depth + 1)) return false;
@@ -266,7 +268,7 @@ private:
             if (open.selfClosing) return true;
             while (true) {
                 Tag t;
-                if (!skipMisc() || !readTag(t)) return false;
+                if (!nextTag(t)) return false;
                 if (t.closing && t.name == "array") return true;
                 PValue val;
                 if (!parseValue(t, val, depth + 1)) return false;

@@ -22,13 +22,7 @@ constexpr float kGlideStop = 0.5f;
 // --- scroll view
 
 ScrollView* ScrollView::create(Size viewSize, Node* container) {
-    auto* v = new ScrollView();
-    if (!v->initWithViewSize(viewSize, container)) {
-        delete v;
-        return nullptr;
-    }
-    v->autorelease();
-    return v;
+    return makeAutoreleasedWith<ScrollView>([&](ScrollView& v) { return v.initWithViewSize(viewSize, container); });
 }
 
 bool ScrollView::init() { return initWithViewSize(Size(200, 200)); }
@@ -271,13 +265,7 @@ void TableViewCell::describe(JsonWriter& w) const {
 // --- table view
 
 TableView* TableView::create(TableViewDataSource* dataSource, Size viewSize, Node* container) {
-    auto* t = new TableView();
-    if (!t->initTable(dataSource, viewSize, container)) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return makeAutoreleasedWith<TableView>([&](TableView& t) { return t.initTable(dataSource, viewSize, container); });
 }
 
 bool TableView::initTable(TableViewDataSource* ds, Size viewSize, Node* container) {

@@ -564,14 +564,12 @@ TEST_F(ActionsTest, ClonesRunIndependently) {
 }
 
 TEST_F(ActionsTest, NullMembersAreRefusedWithALogLine) {
-    auto& lines = captureTrace();
+    captureTrace();
     EXPECT_EQ(Sequence::create(MoveBy::create(1, Vec2()), static_cast<FiniteTimeAction*>(nullptr)), nullptr);
     EXPECT_EQ(RepeatForever::create(nullptr), nullptr);
     EXPECT_EQ(EaseBackOut::create(nullptr), nullptr);
     Node* n = addNode();
     EXPECT_EQ(n->runAction(Spawn::create(std::vector<FiniteTimeAction*>{nullptr})), nullptr);
-    int logs = 0;
-    for (const auto& l : lines) logs += l.find("\"ev\":\"log\"") != std::string::npos;
-    EXPECT_EQ(logs, 4);
+    EXPECT_EQ(logLines(), 4u);
     step();
 }

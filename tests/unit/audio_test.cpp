@@ -68,9 +68,7 @@ class AudioTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (fs::temp_directory_path() / ("kw-audio-" + std::to_string(::getpid()) + "-" + info->name()))
-                  .string() + "/";
+        dir = freshTestDir("audio");
         fs::create_directories(dir + "sfx");
         write("sfx/touch.ogg", oggVorbis(8000, 800));          // 0.1 s
         write("sfx/theme.ogg", oggVorbis(8000, 12000));        // 1.5 s
@@ -93,14 +91,6 @@ protected:
                                                           static_cast<std::streamsize>(bytes.size()));
     }
     static AudioEngine* audio() { return AudioEngine::getInstance(); }
-    // Trace lines of one kind without their time stamp.
-    std::vector<std::string> events(const char* ev) const {
-        std::vector<std::string> out;
-        std::string tag = std::string("\"ev\":\"") + ev + "\"";
-        for (auto& l : traceLines)
-            if (l.find(tag) != std::string::npos) out.push_back("{" + l.substr(l.find(",\"ev\"") + 1));
-        return out;
-    }
     std::string dir;
     std::vector<std::string> oldPaths;
     RecordingBackend* backend = nullptr;

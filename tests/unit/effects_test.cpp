@@ -9,7 +9,6 @@
 #include "engine/Director.h"
 #include "engine/DrawNode.h"
 #include "engine/Grid.h"
-#include "engine/Json.h"
 #include "engine/Particles.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Random.h"
@@ -18,24 +17,6 @@
 #include "support.h"
 
 using namespace eng;
-
-namespace {
-
-std::string describeOf(const Node* n) {
-    JsonWriter w;
-    w.beginObject();
-    n->describe(w);
-    w.endObject();
-    return w.str();
-}
-
-bool anyLog(const std::vector<std::string>& lines, const std::string& needle) {
-    for (auto& l : lines)
-        if (l.find("\"log\"") != std::string::npos && l.find(needle) != std::string::npos) return true;
-    return false;
-}
-
-}  // namespace
 
 // --- progress timer
 
@@ -119,7 +100,7 @@ TEST_F(ProgressTimerTest, BarShowsThePartGrowingFromTheMidpoint) {
         EXPECT_NEAR(r.size.height, c.shown.size.height, 1e-3) << c.percent << "% mid " << c.mid.x;
     }
     bar->setPercentage(37.5f);
-    EXPECT_NE(describeOf(bar).find("\"percent\":37.5"), std::string::npos) << describeOf(bar);
+    EXPECT_NE(describeJson(bar).find("\"percent\":37.5"), std::string::npos) << describeJson(bar);
 }
 
 TEST_F(ProgressTimerTest, OpacityOfTheTimerReachesItsSprite) {
@@ -130,13 +111,13 @@ TEST_F(ProgressTimerTest, OpacityOfTheTimerReachesItsSprite) {
 }
 
 TEST_F(ProgressTimerTest, ProgressActionOnAnotherNodeLogsAndDoesNothing) {
-    auto& lines = captureTrace();
+    captureTrace();
     auto* n = Node::create();
     n->setName("notABar");
     scene->addChild(n);
     n->runAction(ProgressTo::create(0.1, 50));
     frames(10);
-    EXPECT_TRUE(anyLog(lines, "notABar"));
+    EXPECT_GE(logLines("notABar"), 1u);
 }
 
 // --- particles
@@ -214,7 +195,7 @@ TEST_F(ParticleTest, WithoutAutoRemovalAFinishedSystemStaysEmpty) {
     frames(60);
     EXPECT_EQ(ps->getParticleCount(), 0);
     EXPECT_EQ(ps->getParent(), scene);
-    EXPECT_NE(describeOf(ps).find("\"particles\":0"), std::string::npos);
+    EXPECT_NE(describeJson(ps).find("\"particles\":0"), std::string::npos);
 
     ps->resetSystem();
     frame();
@@ -419,10 +400,10 @@ TEST_F(DrawNodeTest, KeepsPrimitivesUntilCleared) {
     EXPECT_EQ(d->getLineCount(), 2u);
     EXPECT_EQ(d->getPrimitives()[0].width, 6);
     EXPECT_EQ(d->getPrimitives()[0].to, Vec2(10, 500));
-    EXPECT_NE(describeOf(d).find("\"lines\":2"), std::string::npos);
+    EXPECT_NE(describeJson(d).find("\"lines\":2"), std::string::npos);
     d->clear();
     EXPECT_TRUE(d->getPrimitives().empty());
-    EXPECT_NE(describeOf(d).find("\"lines\":0"), std::string::npos);
+    EXPECT_NE(describeJson(d).find("\"lines\":0"), std::string::npos);
     EXPECT_EQ(d->getLineWidth(), 6) << "clearing keeps the line width";
 }
 
@@ -540,17 +521,17 @@ TEST_F(GridTest, AWaveAfterAShuffleRebuildsTheGrid) {
     frame();
     EXPECT_EQ(g->getGrid().kind, GridState::Kind::VERTICES);
     EXPECT_EQ(g->getGrid().tileOffsets.size(), 0u);
-    EXPECT_NE(describeOf(g).find("\"grid\":\"vertices\""), std::string::npos);
+    EXPECT_NE(describeJson(g).find("\"grid\":\"vertices\""), std::string::npos);
 }
 
 TEST_F(GridTest, GridEffectOnAPlainNodeLogsAndDoesNothing) {
-    auto& lines = captureTrace();
+    captureTrace();
     auto* n = Node::create();
     n->setName("plain");
     scene->addChild(n);
     n->runAction(ShuffleTiles::create(0.2, Size(4, 4), 1));
     n->runAction(Waves3D::create(0.2, Size(4, 4), 1, 5));
     frames(20);
-    EXPECT_TRUE(anyLog(lines, "plain"));
+    EXPECT_GE(logLines("plain"), 1u);
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
 }

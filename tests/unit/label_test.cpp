@@ -1,6 +1,5 @@
 #include <filesystem>
 
-#include "engine/Json.h"
 #include "engine/Label.h"
 #include "support.h"
 
@@ -18,11 +17,6 @@ protected:
     }
     static Label* make(const std::string& text, float size = 40, Size box = Size(0, 0)) {
         return Label::createWithTTF(text, kFont, size, box);
-    }
-    size_t count(const char* needle) const {
-        size_t n = 0;
-        for (auto& l : traceLines) n += l.find(needle) != std::string::npos;
-        return n;
     }
 };
 
@@ -105,25 +99,21 @@ TEST_F(LabelTest, MissingFontGivesALabelWithAnEstimatedSizeAndOneLogLine) {
     EXPECT_FALSE(l->isFontLoaded());
     EXPECT_GT(l->getContentSize().width, 0);
     EXPECT_GT(l->getContentSize().height, 0);
-    EXPECT_EQ(count("\"ev\":\"log\""), 1u);
-    EXPECT_EQ(count(R"("kind":"font","name":"fonts/NoSuchFont.ttf","found":false)"), 1u);
+    EXPECT_EQ(logLines(), 1u);
+    EXPECT_EQ(countTraced(R"("kind":"font","name":"fonts/NoSuchFont.ttf","found":false)"), 1u);
     l->setString("00:01");  // no new request, no new line
-    EXPECT_EQ(count("\"ev\":\"log\""), 1u);
+    EXPECT_EQ(logLines(), 1u);
 
     make("ok");
-    EXPECT_EQ(count((R"("kind":"font","name":")" + kFont + R"(","found":true)").c_str()), 1u);
-    EXPECT_EQ(count("\"ev\":\"log\""), 1u);
+    EXPECT_EQ(countTraced(R"("kind":"font","name":")" + kFont + R"(","found":true)"), 1u);
+    EXPECT_EQ(logLines(), 1u);
 }
 
 TEST_F(LabelTest, DumpsItsTextAndKeepsItsSettings) {
     Label* l = make("Hi \"there\"", 30);
     EXPECT_EQ(l->getAnchorPoint(), Vec2(0.5f, 0.5f));
     EXPECT_STREQ(l->getTypeName(), "Label");
-    JsonWriter w;
-    w.beginObject();
-    l->describe(w);
-    w.endObject();
-    EXPECT_EQ(w.str(), R"({"text":"Hi \"there\""})");
+    EXPECT_EQ(describeJson(l), R"({"text":"Hi \"there\""})");
 
     l->setTextColor(Color4B(1, 2, 3, 4));
     EXPECT_EQ(l->getTextColor(), Color4B(1, 2, 3, 4));

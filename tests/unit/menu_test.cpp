@@ -1,11 +1,8 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
-#include "engine/Json.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
@@ -37,13 +34,6 @@ protected:
                                             [hits](Ref*) { ++*hits; });
         item->setPosition(x, y);
         return item;
-    }
-    static std::string dumpOf(const Node* n) {
-        JsonWriter w;
-        w.beginObject();
-        n->describe(w);
-        w.endObject();
-        return w.str();
     }
     // A listener under everything that counts the touches that reach it.
     int* catchAllBelow() {
@@ -319,12 +309,12 @@ TEST_F(MenuTest, ToggleMovesToTheNextStateThenCallsBack) {
     EXPECT_EQ(toggle->getSelectedItem(), on);
     EXPECT_EQ(on->getParent(), toggle);
     EXPECT_EQ(off->getParent(), nullptr);
-    EXPECT_EQ(dumpOf(toggle), R"({"enabled":true,"selected":false,"index":0})");
+    EXPECT_EQ(describeJson(toggle), R"({"enabled":true,"selected":false,"index":0})");
 
     down(300, 300);
     EXPECT_TRUE(on->isSelected());  // the shown state shows its pressed image
     EXPECT_TRUE(on->getSelectedImage()->isVisible());
-    EXPECT_EQ(dumpOf(toggle), R"({"enabled":true,"selected":true,"index":0})");
+    EXPECT_EQ(describeJson(toggle), R"({"enabled":true,"selected":true,"index":0})");
     up(300, 300);
     EXPECT_EQ(seen, std::vector<unsigned>{1});
     EXPECT_EQ(toggle->getSelectedItem(), off);
@@ -349,7 +339,7 @@ TEST_F(MenuTest, ToggleMovesToTheNextStateThenCallsBack) {
     EXPECT_FALSE(on->isEnabled());
     tap(300, 300);
     EXPECT_EQ(seen.size(), 2u);
-    EXPECT_EQ(dumpOf(toggle), R"({"enabled":false,"selected":false,"index":1})");
+    EXPECT_EQ(describeJson(toggle), R"({"enabled":false,"selected":false,"index":1})");
 }
 
 TEST_F(MenuTest, ACallbackMayRemoveItsOwnMenu) {
@@ -388,10 +378,7 @@ TEST_F(MenuTest, AMenuLeavingTheStageDropsItsPress) {
 }
 
 TEST_F(MenuTest, ImageItemLoadsItsPicturesFromFiles) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir =
-        (fs::temp_directory_path() / ("kw-menu-" + std::to_string(::getpid()) + "-" + info->name())).string() + "/";
-    fs::create_directories(dir);
+    std::string dir = freshTestDir("menu");
     // A PNG signature and header chunk are all the core reads.
     std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x78\0\0\0\x3c\x08\x06\0\0\0\0\0\0\0", 33);
     std::ofstream(dir + "Home1.png", std::ios::binary) << png;
@@ -412,9 +399,7 @@ TEST_F(MenuTest, ImageItemLoadsItsPicturesFromFiles) {
     auto* half = MenuItemImage::create("Home1.png", "Gone.png", "");
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->getSelectedImage(), nullptr);
-    size_t logs = 0;
-    for (auto& l : trace) logs += l.find(R"("ev":"log")") != std::string::npos;
-    EXPECT_EQ(logs, 1u);
+    EXPECT_EQ(logLines(), 1u);
 
     FileUtils::getInstance()->setSearchPaths(old);
     TextureCache::getInstance()->removeAllTextures();

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,12 +15,7 @@ class SettingsTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (fs::temp_directory_path() /
-               ("kw-settings-" + std::to_string(::getpid()) + "-" + info->name()))
-                  .string() + "/";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestDir("settings");
         oldWritable = FileUtils::getInstance()->getWritablePath();
         FileUtils::getInstance()->setWritablePath(dir);
         UserDefault::reset();
@@ -47,19 +40,6 @@ protected:
     void writeFile(const std::string& data) const {
         std::ofstream out(file(), std::ios::binary | std::ios::trunc);
         out << data;
-    }
-    size_t logLines() const {
-        size_t n = 0;
-        for (auto& l : traceLines) n += l.find("\"ev\":\"log\"") != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> settingsEvents() const {
-        std::vector<std::string> out;
-        for (auto& l : traceLines) {
-            if (l.find("\"ev\":\"settings\"") == std::string::npos) continue;
-            out.push_back("{" + l.substr(l.find(",\"ev\"") + 1));
-        }
-        return out;
     }
     std::string dir, oldWritable;
 };
@@ -102,7 +82,7 @@ TEST_F(SettingsTest, EveryWriteIsTracedWithItsTypedValue) {
     ud()->setStringForKey("who", "Kiki");
     ud()->setBoolForKey("MUSIC", false);  // the same value again is still a write
     ud()->deleteValueForKey("who");
-    EXPECT_EQ(settingsEvents(), (std::vector<std::string>{
+    EXPECT_EQ(events("settings"), (std::vector<std::string>{
                                     R"({"ev":"settings","key":"MUSIC","value":false})",
                                     R"({"ev":"settings","key":"lang","value":1})",
                                     R"({"ev":"settings","key":"vol","value":0.5})",

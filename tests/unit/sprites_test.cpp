@@ -1,11 +1,8 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
-#include "engine/Json.h"
 #include "engine/Layer.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
@@ -107,11 +104,7 @@ class SpritesTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (fs::temp_directory_path() / ("kw-sprites-" + std::to_string(::getpid()) + "-" + info->name())).string() +
-              "/";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestDir("sprites");
         oldPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->setSearchPaths({dir});
         clearCaches();
@@ -131,20 +124,7 @@ protected:
         fs::create_directories(fs::path(dir + name).parent_path());
         std::ofstream(dir + name, std::ios::binary) << data;
     }
-    size_t count(const std::string& needle) const {
-        size_t n = 0;
-        for (auto& l : traceLines) n += l.find(needle) != std::string::npos;
-        return n;
-    }
-    size_t logs() const { return count(R"("ev":"log")"); }
     static SpriteFrameCache* frames() { return SpriteFrameCache::getInstance(); }
-    static std::string dumpOf(const Node* n) {
-        JsonWriter w;
-        w.beginObject();
-        n->describe(w);
-        w.endObject();
-        return w.str();
-    }
 
     std::string dir;
     std::vector<std::string> oldPaths;
@@ -198,21 +178,21 @@ TEST_F(SpritesTest, TextureCacheLoadsOncePerFileAndTracesEveryRequest) {
     EXPECT_EQ(cache->addImage(dir + "pics/Ball.png"), a);  // same file by its full path
     EXPECT_EQ(cache->getTextureForKey("pics/Ball.png"), a);
     EXPECT_EQ(cache->getTextureCount(), 1u);
-    EXPECT_EQ(count(R"("kind":"file","name":"pics/Ball.png","found":true)"), 1u);
+    EXPECT_EQ(countTraced(R"("kind":"file","name":"pics/Ball.png","found":true)"), 1u);
     EXPECT_EQ(trace.size(), 2u);
-    EXPECT_EQ(logs(), 0u);
+    EXPECT_EQ(logLines(), 0u);
 
     // Misses are not remembered: a picture that arrives later (a download) loads then.
     EXPECT_EQ(cache->addImage("pics/Later.png"), nullptr);
-    EXPECT_EQ(count(R"("kind":"file","name":"pics/Later.png","found":false)"), 1u);
-    EXPECT_EQ(logs(), 1u);
+    EXPECT_EQ(countTraced(R"("kind":"file","name":"pics/Later.png","found":false)"), 1u);
+    EXPECT_EQ(logLines(), 1u);
     write("pics/Later.png", pngHeader(8, 8));
     EXPECT_NE(cache->addImage("pics/Later.png"), nullptr);
 
     write("pics/Broken.png", "garbage");
     EXPECT_EQ(cache->addImage("pics/Broken.png"), nullptr);
-    EXPECT_EQ(count(R"("kind":"file","name":"pics/Broken.png","found":false)"), 1u);
-    EXPECT_EQ(logs(), 2u);
+    EXPECT_EQ(countTraced(R"("kind":"file","name":"pics/Broken.png","found":false)"), 1u);
+    EXPECT_EQ(logLines(), 2u);
 }
 
 TEST_F(SpritesTest, UnusedTexturesGoWhileTexturesInUseStay) {
@@ -311,8 +291,8 @@ TEST_F(SpritesTest, EveryPackFormatGivesFrameRectRotationOffsetAndSourceSize) {
         write("tpack/Pack.plist", c.plist);
         captureTrace().clear();
         ASSERT_TRUE(frames()->addSpriteFramesWithFile("tpack/Pack.plist"));
-        EXPECT_EQ(count(R"("kind":"pack","name":"tpack/Pack.plist","found":true)"), 1u);
-        EXPECT_EQ(logs(), 0u);
+        EXPECT_EQ(countTraced(R"("kind":"pack","name":"tpack/Pack.plist","found":true)"), 1u);
+        EXPECT_EQ(logLines(), 0u);
         SpriteFrame* f = frames()->getSpriteFrameByName(c.frame);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->getName(), c.frame);
@@ -401,7 +381,7 @@ TEST_F(SpritesTest, LoadingAPackTwiceKeepsOneCopy) {
     SpriteFrame* first = frames()->findSpriteFrame("A.png");
     ASSERT_TRUE(frames()->addSpriteFramesWithFile("tpack/A.plist"));
     EXPECT_EQ(frames()->findSpriteFrame("A.png"), first);
-    EXPECT_EQ(count(R"("kind":"pack","name":"tpack/A.plist","found":true)"), 2u);
+    EXPECT_EQ(countTraced(R"("kind":"pack","name":"tpack/A.plist","found":true)"), 2u);
 }
 
 TEST_F(SpritesTest, ABrokenOrMissingPackLoadsNothingWithOneLogLine) {
@@ -431,9 +411,9 @@ TEST_F(SpritesTest, ABrokenOrMissingPackLoadsNothingWithOneLogLine) {
         EXPECT_FALSE(frames()->addSpriteFramesWithFile("tpack/P.plist"));
         EXPECT_FALSE(frames()->isSpriteFramesWithFileLoaded("tpack/P.plist"));
         EXPECT_EQ(frames()->getSpriteFrameCount(), 0u);
-        EXPECT_EQ(count(R"("kind":"pack","name":"tpack/P.plist","found":false)"), 1u);
-        ASSERT_EQ(logs(), 1u);
-        EXPECT_EQ(count(c.logged), 1u) << traceLines.back();
+        EXPECT_EQ(countTraced(R"("kind":"pack","name":"tpack/P.plist","found":false)"), 1u);
+        ASSERT_EQ(logLines(), 1u);
+        EXPECT_EQ(countTraced(c.logged), 1u) << traceLines.back();
     }
 }
 
@@ -448,8 +428,8 @@ TEST_F(SpritesTest, FramesOfUnknownLayoutAreSkippedAndReported) {
     EXPECT_TRUE(frames()->addSpriteFramesWithFile("tpack/S.plist"));
     EXPECT_NE(frames()->findSpriteFrame("Good.png"), nullptr);
     EXPECT_EQ(frames()->getSpriteFrameCount(), 1u);
-    EXPECT_EQ(logs(), 1u);
-    EXPECT_EQ(count("2 frame(s)"), 1u);
+    EXPECT_EQ(logLines(), 1u);
+    EXPECT_EQ(countTraced("2 frame(s)"), 1u);
 }
 
 // --- sprites
@@ -472,8 +452,8 @@ TEST_F(SpritesTest, MissingFrameOrFileGivesNullWithOneLogLineAndAFailedAssetTrac
         SCOPED_TRACE(c.label);
         trace.clear();
         EXPECT_EQ(c.make(), nullptr);
-        EXPECT_EQ(count(c.asset), 1u);
-        EXPECT_EQ(logs(), 1u);
+        EXPECT_EQ(countTraced(c.asset), 1u);
+        EXPECT_EQ(logLines(), 1u);
         EXPECT_EQ(trace.size(), 2u);
     }
 }
@@ -492,12 +472,12 @@ TEST_F(SpritesTest, SpriteFromFileOrFrameShowsItsPictureAndDumpsItsName) {
     EXPECT_EQ(file->getAnchorPoint(), Vec2(0.5f, 0.5f));
     EXPECT_EQ(file->getTextureRect(), Rect(0, 0, 40, 30));
     EXPECT_EQ(std::string(file->getTypeName()), "Sprite");
-    EXPECT_EQ(dumpOf(file), R"({"frame":"pics/Ball.png"})");
+    EXPECT_EQ(describeJson(file), R"({"frame":"pics/Ball.png"})");
 
     Sprite* framed = Sprite::createWithSpriteFrameName("Trim.png");
     ASSERT_NE(framed, nullptr);
     EXPECT_EQ(framed->getContentSize(), Size(30, 16));
-    EXPECT_EQ(dumpOf(framed), R"({"frame":"Trim.png"})");
+    EXPECT_EQ(describeJson(framed), R"({"frame":"Trim.png"})");
     // The trimmed picture sits centred in the untrimmed box, moved by the frame's offset.
     EXPECT_EQ(framed->getDrawRect(), Rect(8, 2, 20, 10));
     framed->setFlippedX(true);
@@ -508,7 +488,7 @@ TEST_F(SpritesTest, SpriteFromFileOrFrameShowsItsPictureAndDumpsItsName) {
     framed->setSpriteFrame("Big.png");
     EXPECT_EQ(framed->getContentSize(), Size(50, 60));
     EXPECT_TRUE(framed->isTextureRectRotated());
-    EXPECT_EQ(dumpOf(framed), R"({"frame":"Big.png"})");
+    EXPECT_EQ(describeJson(framed), R"({"frame":"Big.png"})");
     EXPECT_TRUE(framed->isFrameDisplayed(frames()->findSpriteFrame("Big.png")));
     framed->setSpriteFrame(frames()->findSpriteFrame("Trim.png"));
     EXPECT_EQ(framed->getSpriteFrame(), frames()->findSpriteFrame("Trim.png"));
@@ -516,8 +496,8 @@ TEST_F(SpritesTest, SpriteFromFileOrFrameShowsItsPictureAndDumpsItsName) {
     // A missing name leaves it as it was, with one log line.
     captureTrace();
     framed->setSpriteFrame("Gone.png");
-    EXPECT_EQ(logs(), 1u);
-    EXPECT_EQ(dumpOf(framed), R"({"frame":"Trim.png"})");
+    EXPECT_EQ(logLines(), 1u);
+    EXPECT_EQ(describeJson(framed), R"({"frame":"Trim.png"})");
     EXPECT_EQ(framed->getContentSize(), Size(30, 16));
 
     // Change of picture: the new one is shown whole, and named as asked.
@@ -525,7 +505,7 @@ TEST_F(SpritesTest, SpriteFromFileOrFrameShowsItsPictureAndDumpsItsName) {
     EXPECT_EQ(framed->getContentSize(), Size(40, 30));
     EXPECT_FALSE(framed->isTextureRectRotated());
     EXPECT_EQ(framed->getDrawRect(), Rect(0, 0, 40, 30));
-    EXPECT_EQ(dumpOf(framed), R"({"frame":"pics/Ball.png"})");
+    EXPECT_EQ(describeJson(framed), R"({"frame":"pics/Ball.png"})");
 }
 
 TEST_F(SpritesTest, ACopyFromASpritesFrameShowsTheSamePicture) {
@@ -544,7 +524,7 @@ TEST_F(SpritesTest, ACopyFromASpritesFrameShowsTheSamePicture) {
         EXPECT_EQ(copy->isTextureRectRotated(), original->isTextureRectRotated());
         EXPECT_EQ(copy->getContentSize(), original->getContentSize());
         EXPECT_EQ(copy->getDrawRect(), original->getDrawRect());
-        EXPECT_EQ(dumpOf(copy), dumpOf(original));
+        EXPECT_EQ(describeJson(copy), describeJson(original));
     }
     EXPECT_EQ(Sprite::createWithSpriteFrame(nullptr), nullptr);
 }
@@ -558,7 +538,7 @@ TEST_F(SpritesTest, AnExistingSpriteIsReinitialisedAndKeepsItselfOnFailure) {
     EXPECT_EQ(s->getContentSize(), Size(0, 0));
     EXPECT_EQ(s->getTexture(), nullptr);
     EXPECT_EQ(s->getSpriteFrame(), nullptr);
-    EXPECT_EQ(dumpOf(s), R"({"frame":""})");
+    EXPECT_EQ(describeJson(s), R"({"frame":""})");
     s->setPosition(5, 6);
 
     EXPECT_TRUE(s->initWithSpriteFrameName("F.png"));
@@ -566,10 +546,10 @@ TEST_F(SpritesTest, AnExistingSpriteIsReinitialisedAndKeepsItselfOnFailure) {
     EXPECT_EQ(s->getPosition(), Vec2(5, 6));
     EXPECT_FALSE(s->initWithFile("pics/Gone.png"));
     EXPECT_FALSE(s->initWithSpriteFrameName("Gone.png"));
-    EXPECT_EQ(dumpOf(s), R"({"frame":"F.png"})");
+    EXPECT_EQ(describeJson(s), R"({"frame":"F.png"})");
     EXPECT_TRUE(s->initWithFile("pics/Ball.png"));
     EXPECT_EQ(s->getContentSize(), Size(40, 30));
-    EXPECT_EQ(dumpOf(s), R"({"frame":"pics/Ball.png"})");
+    EXPECT_EQ(describeJson(s), R"({"frame":"pics/Ball.png"})");
 }
 
 TEST_F(SpritesTest, TintOpacityAndBlendAreStateARendererReads) {

@@ -6,7 +6,6 @@
 
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
-#include "engine/Json.h"
 #include "engine/TableView.h"
 #include "support.h"
 
@@ -244,11 +243,8 @@ TEST_F(TableViewTest, DumpListsTheVisibleCellsAndTheOffset) {
     ASSERT_EQ(kids.size(), 5u);  // cells 1..5
     EXPECT_STREQ(kids[0]->getTypeName(), "TableViewCell");
     EXPECT_EQ(static_cast<TableViewCell*>(kids[0])->getIdx(), 1);
-    JsonWriter w;
-    w.beginObject();
-    t->describe(w);
-    w.endObject();
-    EXPECT_NE(w.str().find("\"offset\":[0,-150]"), std::string::npos) << w.str();
+    std::string dump = describeJson(t);
+    EXPECT_NE(dump.find("\"offset\":[0,-150]"), std::string::npos) << dump;
     EXPECT_STREQ(t->getTypeName(), "TableView");
 }
 
