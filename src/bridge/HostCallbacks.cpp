@@ -14,6 +14,9 @@
 #include "engine/jni/JniHelper.h"
 
 #define KW_JNI_EXPORT extern "C" __attribute__((visibility("default")))
+// An event without arguments: its receiver is queued for the next frame.
+#define KW_HOST_EVENT(symbol, receiver) \
+    KW_JNI_EXPORT void symbol(void*, void*) { toMainThread(receiver); }
 
 namespace {
 
@@ -32,75 +35,48 @@ KW_JNI_EXPORT void Java_com_parvistudio_wrapper_CreativeWrapper_onCopyFileToSDSu
     toMainThread([text] { CreativeWrapperListener::onCopyFileToSDSuccess(text); });
 }
 
-KW_JNI_EXPORT void Java_com_parvistudio_wrapper_CreativeWrapper_onAppPaused(void*, void*) {
-    toMainThread(CreativeWrapperListener::onAppPaused);
-}
-
-KW_JNI_EXPORT void Java_com_parvistudio_wrapper_CreativeWrapper_onAppResumed(void*, void*) {
-    toMainThread(CreativeWrapperListener::onAppResumed);
-}
+KW_HOST_EVENT(Java_com_parvistudio_wrapper_CreativeWrapper_onAppPaused, CreativeWrapperListener::onAppPaused)
+KW_HOST_EVENT(Java_com_parvistudio_wrapper_CreativeWrapper_onAppResumed, CreativeWrapperListener::onAppResumed)
 
 // --- ad-network wrappers, com/parvistudio/library
 
-KW_JNI_EXPORT void Java_com_parvistudio_library_AdMobInterstitialAdsWrapper_onInterstitialShown(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialShown);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_VmaxInterstitialWrapper_onInterstitialShown(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialShown);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_ChartboostWrapper_onInterstitialShown(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialShown);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_InmobiInterstitialAdsWrapper_onInterstitialShown(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialShown);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_KidozInterstitialAdsWrapper_onInterstitialShown(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialShown);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_AmazonInterstitialAdsWrapper_onAmazonInterstitialShown(void*,
-                                                                                                        void*) {
-    toMainThread(ParviAdsListener::onInterstitialShown);
-}
+KW_HOST_EVENT(Java_com_parvistudio_library_AdMobInterstitialAdsWrapper_onInterstitialShown,
+              ParviAdsListener::onInterstitialShown)
+KW_HOST_EVENT(Java_com_parvistudio_library_VmaxInterstitialWrapper_onInterstitialShown,
+              ParviAdsListener::onInterstitialShown)
+KW_HOST_EVENT(Java_com_parvistudio_library_ChartboostWrapper_onInterstitialShown,
+              ParviAdsListener::onInterstitialShown)
+KW_HOST_EVENT(Java_com_parvistudio_library_InmobiInterstitialAdsWrapper_onInterstitialShown,
+              ParviAdsListener::onInterstitialShown)
+KW_HOST_EVENT(Java_com_parvistudio_library_KidozInterstitialAdsWrapper_onInterstitialShown,
+              ParviAdsListener::onInterstitialShown)
+KW_HOST_EVENT(Java_com_parvistudio_library_AmazonInterstitialAdsWrapper_onAmazonInterstitialShown,
+              ParviAdsListener::onInterstitialShown)
 
-KW_JNI_EXPORT void Java_com_parvistudio_library_AdMobInterstitialAdsWrapper_onInterstitialDismissed(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialDismissed);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_VmaxInterstitialWrapper_onInterstitialDismissed(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialDismissed);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_ChartboostWrapper_onInterstitialDismissed(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialDismissed);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_InmobiInterstitialAdsWrapper_onInterstitialDismissed(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialDismissed);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_KidozInterstitialAdsWrapper_onInterstitialDismissed(void*, void*) {
-    toMainThread(ParviAdsListener::onInterstitialDismissed);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_AmazonInterstitialAdsWrapper_onAmazonInterstitialDismissed(void*,
-                                                                                                            void*) {
-    toMainThread(ParviAdsListener::onInterstitialDismissed);
-}
+KW_HOST_EVENT(Java_com_parvistudio_library_AdMobInterstitialAdsWrapper_onInterstitialDismissed,
+              ParviAdsListener::onInterstitialDismissed)
+KW_HOST_EVENT(Java_com_parvistudio_library_VmaxInterstitialWrapper_onInterstitialDismissed,
+              ParviAdsListener::onInterstitialDismissed)
+KW_HOST_EVENT(Java_com_parvistudio_library_ChartboostWrapper_onInterstitialDismissed,
+              ParviAdsListener::onInterstitialDismissed)
+KW_HOST_EVENT(Java_com_parvistudio_library_InmobiInterstitialAdsWrapper_onInterstitialDismissed,
+              ParviAdsListener::onInterstitialDismissed)
+KW_HOST_EVENT(Java_com_parvistudio_library_KidozInterstitialAdsWrapper_onInterstitialDismissed,
+              ParviAdsListener::onInterstitialDismissed)
+KW_HOST_EVENT(Java_com_parvistudio_library_AmazonInterstitialAdsWrapper_onAmazonInterstitialDismissed,
+              ParviAdsListener::onInterstitialDismissed)
 
-KW_JNI_EXPORT void Java_com_parvistudio_library_AdMobBannerWrapper_onBannerLoaded(void*, void*) {
-    toMainThread(ParviAdsListener::onBannerLoaded);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_InmobiBannerAdsWrapper_onBannerLoaded(void*, void*) {
-    toMainThread(ParviAdsListener::onBannerLoaded);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_KidozBannerWrapper_onBannerLoaded(void*, void*) {
-    toMainThread(ParviAdsListener::onBannerLoaded);
-}
+KW_HOST_EVENT(Java_com_parvistudio_library_AdMobBannerWrapper_onBannerLoaded, ParviAdsListener::onBannerLoaded)
+KW_HOST_EVENT(Java_com_parvistudio_library_InmobiBannerAdsWrapper_onBannerLoaded,
+              ParviAdsListener::onBannerLoaded)
+KW_HOST_EVENT(Java_com_parvistudio_library_KidozBannerWrapper_onBannerLoaded, ParviAdsListener::onBannerLoaded)
 
-KW_JNI_EXPORT void Java_com_parvistudio_library_AdMobBannerWrapper_onBannerNotLoaded(void*, void*) {
-    toMainThread(ParviAdsListener::onBannerFailedToLoad);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_InmobiBannerAdsWrapper_onBannerNotLoaded(void*, void*) {
-    toMainThread(ParviAdsListener::onBannerFailedToLoad);
-}
-KW_JNI_EXPORT void Java_com_parvistudio_library_KidozBannerWrapper_onBannerNotLoaded(void*, void*) {
-    toMainThread(ParviAdsListener::onBannerFailedToLoad);
-}
+KW_HOST_EVENT(Java_com_parvistudio_library_AdMobBannerWrapper_onBannerNotLoaded,
+              ParviAdsListener::onBannerFailedToLoad)
+KW_HOST_EVENT(Java_com_parvistudio_library_InmobiBannerAdsWrapper_onBannerNotLoaded,
+              ParviAdsListener::onBannerFailedToLoad)
+KW_HOST_EVENT(Java_com_parvistudio_library_KidozBannerWrapper_onBannerNotLoaded,
+              ParviAdsListener::onBannerFailedToLoad)
 
 // --- the same events by Java method name
 

@@ -66,6 +66,7 @@ void SceneBase::playClosing() {
 void SceneBase::afterClosing() {
     GlobalVar::layerCleanup(this);
     ParviAudio::stopAllEffects();
+    onLeave();
     float fade = 0.35f;
     if (eng::Scene* next = routeFor(goTo, fade)) replaceWith(next, fade);
 }

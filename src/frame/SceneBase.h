@@ -55,11 +55,14 @@ protected:
     // z-order of the scene menu.
     virtual int menuZOrder() const { return 1; }
 
-    // --- lifecycle (each scene overrides what its Part changes)
+    // --- lifecycle (each scene overrides only the steps it changes)
     virtual void playOpening();   // freeze, entrance, then afterOpening at once by default
     virtual void afterOpening();  // unfreeze
     virtual void playClosing();   // freeze, then afterClosing at once by default
-    virtual void afterClosing();  // cleanup, stop effects, then the route of goTo
+    virtual void afterClosing();  // cleanup, stop effects, onLeave, then the route of goTo
+    // What a scene does on its way out (music, ads): after its effects stop, so that a sound
+    // started here is heard, and before the next scene is built.
+    virtual void onLeave() {}
     virtual void unfreeze();
     // The scene to open for a goTo code and its fade; null for no route (the scene stays frozen).
     virtual eng::Scene* routeFor(int code, float& fade) = 0;

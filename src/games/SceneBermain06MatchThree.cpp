@@ -401,14 +401,10 @@ void SceneBermain06MatchThree::unfreeze() {
     if (!timeUp) SceneBase::unfreeze();
 }
 
-void SceneBermain06MatchThree::afterClosing() {
-    GlobalVar::layerCleanup(this);
-    ParviAudio::stopAllEffects();
+void SceneBermain06MatchThree::onLeave() {
     ParviAudio::stopBackgroundMusic();
     ParviAds::showInterstitial(false);
     ParviAudio::playMainTheme();
-    float fade = 0;
-    if (eng::Scene* next = routeFor(goTo, fade)) replaceWith(next, fade);
 }
 
 eng::Scene* SceneBermain06MatchThree::routeFor(int code, float& fade) {

@@ -76,7 +76,7 @@ protected:
     void buildContent() override;
     void playOpening() override;
     void afterOpening() override;
-    void afterClosing() override;
+    void onLeave() override;
     void unfreeze() override;
     eng::Scene* routeFor(int code, float& fade) override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;

@@ -5,7 +5,6 @@
 #include "engine/SceneRegistry.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
-#include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
 #include "services/ParviAudio.h"
 
@@ -125,16 +124,12 @@ void ScenePilihBermain::ButtonHomeCallback(eng::Ref*) {
 
 void ScenePilihBermain::onBackKey() { ButtonHomeCallback(homeButton); }
 
-void ScenePilihBermain::afterClosing() {
-    GlobalVar::layerCleanup(this);
-    ParviAudio::stopAllEffects();
+void ScenePilihBermain::onLeave() {
     if (goTo != 0) {
         ParviAudio::stopBackgroundMusic();
         ParviAudio::playGameTheme(1, 2);
     }
     if (goTo >= 1 && goTo <= 6) ParviAudio::playEffect(kGames[static_cast<size_t>(goTo - 1)].titleSound);
-    float fade = 0;
-    if (eng::Scene* next = routeFor(goTo, fade)) replaceWith(next, fade);
 }
 
 eng::Scene* ScenePilihBermain::routeFor(int code, float& fade) {

@@ -46,7 +46,7 @@ public:
 protected:
     void buildContent() override;
     void playOpening() override;
-    void afterClosing() override;
+    void onLeave() override;
     eng::Scene* routeFor(int code, float& fade) override;
     void onBackKey() override;
 

@@ -115,18 +115,21 @@ Board readBoard(const rapidjson::Document& d) {
     return b;
 }
 
-// A label anywhere under node whose text is `text`.
-bool hasLabel(const rapidjson::Value& node, const std::string& text) {
-    if (str(node, "type") == "Label" && str(node, "text") == text) return true;
+// Whether node or any node under it passes the test.
+template <class Test>
+bool anyUnder(const rapidjson::Value& node, const Test& test) {
+    if (test(node)) return true;
     for (auto& c : node["children"].GetArray())
-        if (hasLabel(c, text)) return true;
+        if (anyUnder(c, test)) return true;
     return false;
 }
+// A label anywhere under node whose text is `text`.
+bool hasLabel(const rapidjson::Value& node, const std::string& text) {
+    return anyUnder(node,
+                    [&](const rapidjson::Value& n) { return str(n, "type") == "Label" && str(n, "text") == text; });
+}
 bool hasFrame(const rapidjson::Value& node, const std::string& frame) {
-    if (str(node, "frame") == frame) return true;
-    for (auto& c : node["children"].GetArray())
-        if (hasFrame(c, frame)) return true;
-    return false;
+    return anyUnder(node, [&](const rapidjson::Value& n) { return str(n, "frame") == frame; });
 }
 
 // Audio events of one op (and, when given, a name starting with `name`), in order.
@@ -137,6 +140,12 @@ std::vector<const rapidjson::Value*> audio(const sim::Result& r, const char* op,
     return out;
 }
 double timeOf(const rapidjson::Value* e) { return e ? num(*e, "t") : -1; }
+// The first of the events later than t, or null.
+const rapidjson::Value* firstAfter(const std::vector<const rapidjson::Value*>& events, double t) {
+    for (auto* e : events)
+        if (timeOf(e) > t) return e;
+    return nullptr;
+}
 
 const rapidjson::Value* replaceTo(const sim::Result& r, const char* to, size_t nth = 0) {
     for (auto* e : r.events("replace"))
@@ -271,20 +280,10 @@ TEST(MatchThreeSim, AWholeRoundEndsInTheResultPanelWhoseButtonsLeadOn) {
     EXPECT_EQ(atEnd.timer, "00:00");
     // The panel stops the music half a second after time-up and starts the main theme 4 s
     // later; no game theme comes back in between.
-    const rapidjson::Value* stop = nullptr;
-    for (auto* e : audio(menu, "stopMusic"))
-        if (timeOf(e) > timeUp) {
-            stop = e;
-            break;
-        }
+    const rapidjson::Value* stop = firstAfter(audio(menu, "stopMusic"), timeUp);
     ASSERT_NE(stop, nullptr);
     EXPECT_NEAR(timeOf(stop) - timeUp, 0.5, 0.02);
-    const rapidjson::Value* mainTheme = nullptr;
-    for (auto* e : audio(menu, "playMusic"))
-        if (timeOf(e) > timeUp) {
-            mainTheme = e;
-            break;
-        }
+    const rapidjson::Value* mainTheme = firstAfter(audio(menu, "playMusic"), timeUp);
     ASSERT_NE(mainTheme, nullptr);
     EXPECT_EQ(str(*mainTheme, "name"), "sfx/theme.ogg");
     EXPECT_NEAR(timeOf(mainTheme) - timeOf(stop), 4, 0.02);

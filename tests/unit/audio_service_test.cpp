@@ -1,17 +1,11 @@
 // The player's sound switches and the themes, on the engine's recording audio back end.
-#include <unistd.h>
-
-#include <filesystem>
 #include <set>
 
 #include "engine/AudioEngine.h"
-#include "engine/FileUtils.h"
 #include "engine/Random.h"
 #include "engine/UserDefault.h"
+#include "frame_fixture.h"
 #include "services/ParviAudio.h"
-#include "support.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,33 +21,17 @@ public:
     float pitch = -1, pan = -1, gain = -1;
 };
 
-class AudioServiceTest : public EngineTest {
+class AudioServiceTest : public SandboxTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (fs::temp_directory_path() / ("kw-audiosvc-" + std::to_string(::getpid()) + "-" + info->name()))
-                  .string() + "/";
-        fs::create_directories(dir);
-        auto* files = eng::FileUtils::getInstance();
-        oldPaths = files->getSearchPaths();
-        oldWritable = files->getWritablePath();
-        files->setSearchPaths({KW_ASSETS_DIR});
-        files->setWritablePath(dir);
-        eng::UserDefault::reset();
+        SandboxTest::SetUp();
         auto rec = std::make_unique<MixRecorder>();
         backend = rec.get();
         eng::AudioEngine::getInstance()->setBackend(std::move(rec));
     }
     void TearDown() override {
         eng::AudioEngine::getInstance()->setBackend(nullptr);
-        eng::UserDefault::reset();
-        auto* files = eng::FileUtils::getInstance();
-        files->setSearchPaths(oldPaths);
-        files->setWritablePath(oldWritable);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        EngineTest::TearDown();
+        SandboxTest::TearDown();
     }
     // The back end's calls with the asset directory cut from the paths.
     std::vector<std::string> calls() const {
@@ -66,8 +44,6 @@ protected:
         return out;
     }
     using Calls = std::vector<std::string>;
-    std::string dir, oldWritable;
-    std::vector<std::string> oldPaths;
     MixRecorder* backend = nullptr;
 };
 

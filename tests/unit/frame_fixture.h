@@ -1,6 +1,4 @@
-// Fixture for the game library's frame and services: the engine fixture plus the placeholder
-// asset kit with the game's texture packs loaded, a private writable folder (a fresh settings
-// store), the recording audio back end, and the layout globals put back after each test.
+// Fixtures for the game library's frame and services.
 #pragma once
 
 #include <unistd.h>
@@ -18,7 +16,9 @@
 #include "frame/ParviRes.h"
 #include "support.h"
 
-class FrameTest : public EngineTest {
+// The engine fixture with the placeholder asset kit on the search paths and a private writable
+// folder (a fresh settings store), both put back after each test.
+class SandboxTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -35,11 +35,44 @@ protected:
         files->setSearchPaths({KW_ASSETS_DIR});
         files->setWritablePath(dir);
         eng::UserDefault::reset();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();  // scenes go before the settings and files they may still use
+        eng::UserDefault::reset();
+        auto* files = eng::FileUtils::getInstance();
+        files->setSearchPaths(oldPaths);
+        files->setWritablePath(oldWritable);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Whether a trace line contains every one of the pieces.
+    template <class Pieces>
+    static bool holdsAll(const std::string& line, const Pieces& pieces) {
+        return std::all_of(pieces.begin(), pieces.end(),
+                           [&](const auto& p) { return line.find(p) != std::string::npos; });
+    }
+
+    std::string dir, oldWritable;
+    std::vector<std::string> oldPaths;
+};
+
+// The sandbox with the game's texture packs loaded, the recording audio back end, and the
+// layout globals put back after each test.
+class FrameTest : public SandboxTest {
+protected:
+    // The game's texture packs, as the app loads them at start.
+    static void loadGamePacks() {
+        for (int i = 0; i < 6; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
+    }
+
+    void SetUp() override {
+        SandboxTest::SetUp();
         auto rec = std::make_unique<eng::RecordingBackend>();
         audio = rec.get();
         eng::AudioEngine::getInstance()->setBackend(std::move(rec));
         ParviRes::mode = 1;
-        for (int i = 0; i < 6; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
+        loadGamePacks();
         GlobalVar::relativeSize = eng::Vec2(0, 0);
         traceReplaces();
     }
@@ -55,13 +88,7 @@ protected:
         ParviRes::mode = 1;
         eng::SceneRegistry::setStartName("");
         eng::AudioEngine::getInstance()->setBackend(nullptr);
-        EngineTest::TearDown();  // scenes go before the settings and files they may still use
-        eng::UserDefault::reset();
-        auto* files = eng::FileUtils::getInstance();
-        files->setSearchPaths(oldPaths);
-        files->setWritablePath(oldWritable);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        SandboxTest::TearDown();
     }
 
     // Trace lines of one event kind that contain every one of the given pieces.
@@ -69,9 +96,7 @@ protected:
                                               std::initializer_list<std::string> pieces) {
         std::vector<std::string> out;
         for (const auto& l : lines)
-            if (std::all_of(pieces.begin(), pieces.end(),
-                            [&](const std::string& p) { return l.find(p) != std::string::npos; }))
-                out.push_back(l);
+            if (holdsAll(l, pieces)) out.push_back(l);
         return out;
     }
     // The "t" of a trace line.
@@ -80,8 +105,6 @@ protected:
         return at == std::string::npos ? -1 : std::stod(line.substr(at + 4));
     }
 
-    std::string dir, oldWritable;
-    std::vector<std::string> oldPaths;
     eng::RecordingBackend* audio = nullptr;
 };
 

@@ -1,31 +1,23 @@
 // Match three: the board model on its own, then the scene on the engine (and the game
 // selection that leads to it).
-#include <unistd.h>
-
-#include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <set>
 
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
 #include "engine/EventDispatcher.h"
-#include "engine/FileUtils.h"
 #include "engine/Label.h"
 #include "engine/Particles.h"
 #include "engine/Random.h"
-#include "engine/SceneRegistry.h"
 #include "engine/Sprite.h"
-#include "engine/UserDefault.h"
 #include "frame/GlobalVar.h"
-#include "frame/ParviRes.h"
+#include "frame_fixture.h"
 #include "games/MatchThreeBoard.h"
 #include "games/SceneBermain06MatchThree.h"
 #include "scenes/ScenePilihBermain.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
-#include "support.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,6 +50,16 @@ Kinds paintedBoard() {
 
 void load(Board& b, const Kinds& k) {
     for (int i = 0; i < Board::kCells; ++i) b.place(i, k[static_cast<size_t>(i)]);
+}
+
+// One column falling `gap` rows: the cells first..last move down, bottom first.
+void expectFall(const Board::MoveList& moves, int first, int last, int gap) {
+    for (int c = first; c <= last; ++c) {
+        const Board::Move& m = moves.moves[static_cast<size_t>(c - first)];
+        EXPECT_EQ(m.from, c);
+        EXPECT_EQ(m.to, c - gap);
+        EXPECT_EQ(m.gap, gap);
+    }
 }
 
 // ------------------------------------------------------------------------------------------
@@ -140,11 +142,9 @@ TEST(MatchThreeBoard, PopGravityAndRefillFromTheLowestEmptyCellUp) {
 
     Board::MoveList moves = b.reorder();
     ASSERT_EQ(moves.count, 5);
-    for (int r = 1; r < 6; ++r) {
-        const Board::Move& m = moves.moves[static_cast<size_t>(r - 1)];
-        EXPECT_EQ(m.from, 42 + r);
-        EXPECT_EQ(m.to, 42 + r - 1);
-        EXPECT_EQ(m.gap, 1);
+    expectFall(moves, 43, 47, 1);
+    for (int i = 0; i < moves.count; ++i) {
+        const Board::Move& m = moves.moves[static_cast<size_t>(i)];
         EXPECT_EQ(b.state(m.to), k[static_cast<size_t>(m.from)]);
         EXPECT_EQ(b.slotKind(m.to), k[static_cast<size_t>(m.from)]);
     }
@@ -180,12 +180,7 @@ TEST(MatchThreeBoard, TwoEmptiedBottomCellsLetTheColumnFallTwoRows) {
     }
     Board::MoveList moves = b.reorder();
     ASSERT_EQ(moves.count, 4);
-    for (int r = 2; r < 6; ++r) {
-        const Board::Move& m = moves.moves[static_cast<size_t>(r - 2)];
-        EXPECT_EQ(m.from, 18 + r);
-        EXPECT_EQ(m.to, 18 + r - 2);
-        EXPECT_EQ(m.gap, 2);
-    }
+    expectFall(moves, 20, 23, 2);
     EXPECT_EQ(b.state(22), Board::kEmpty);
     EXPECT_EQ(b.state(23), Board::kEmpty);
 }
@@ -239,37 +234,13 @@ TEST(MatchThreeBoard, AValidDealIsRolledAgainUntilItHoldsAGroup) {
 // ------------------------------------------------------------------------------------------
 // The scenes
 
-class MatchThreeScene : public EngineTest {
+class MatchThreeScene : public FrameTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (fs::temp_directory_path() / ("kw-match3-" + std::to_string(::getpid()) + "-" + info->name())).string() +
-              "/";
-        fs::create_directories(dir);
-        auto* files = eng::FileUtils::getInstance();
-        oldPaths = files->getSearchPaths();
-        oldWritable = files->getWritablePath();
-        files->setSearchPaths({KW_ASSETS_DIR});
-        files->setWritablePath(dir);
-        eng::UserDefault::reset();
-        eng::AudioEngine::getInstance()->setBackend(nullptr);
-        for (int i = 0; i <= 5; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
-        oldRelative = GlobalVar::relativeSize;
+        FrameTest::SetUp();
         GlobalVar::relativeSize = eng::Vec2(rx, 0);
         eng::RandomEngine::seed(11);
         trace = &captureTrace();
-    }
-    void TearDown() override {
-        GlobalVar::relativeSize = oldRelative;
-        EngineTest::TearDown();
-        eng::AudioEngine::getInstance()->setBackend(nullptr);
-        eng::UserDefault::reset();
-        auto* files = eng::FileUtils::getInstance();
-        files->setSearchPaths(oldPaths);
-        files->setWritablePath(oldWritable);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // The running scene's game layer, of class T.
@@ -291,29 +262,18 @@ protected:
 
     // Trace lines that contain every one of the pieces.
     size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        size_t n = 0;
-        for (size_t i = from; i < trace->size(); ++i) {
-            bool all = true;
-            for (const char* p : pieces) all = all && (*trace)[i].find(p) != std::string::npos;
-            n += all;
-        }
-        return n;
+        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
+                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
     }
     // Index of the first trace line at or after `from` holding every piece, or npos.
     size_t first(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        for (size_t i = from; i < trace->size(); ++i) {
-            bool all = true;
-            for (const char* p : pieces) all = all && (*trace)[i].find(p) != std::string::npos;
-            if (all) return i;
-        }
+        for (size_t i = from; i < trace->size(); ++i)
+            if (holdsAll((*trace)[i], pieces)) return i;
         return std::string::npos;
     }
 
     static constexpr float rx = 171;
     std::vector<std::string>* trace = nullptr;
-    std::string dir, oldWritable;
-    std::vector<std::string> oldPaths;
-    eng::Vec2 oldRelative;
 };
 
 }  // namespace
