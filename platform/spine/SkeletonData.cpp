@@ -93,15 +93,25 @@ double latestKey(const Value& v) {
     return t;
 }
 
+// -1 when no element has that name.
+template <class T>
+int indexByName(const std::vector<T>& items, std::string_view name) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+template <class T>
+const T* byName(const std::vector<T>& items, std::string_view name) {
+    int i = indexByName(items, name);
+    return i < 0 ? nullptr : &items[static_cast<size_t>(i)];
+}
+
 }  // namespace
 
 // --- atlas
 
-const AtlasRegion* Atlas::findRegion(std::string_view name) const {
-    for (auto& r : regions)
-        if (r.name == name) return &r;
-    return nullptr;
-}
+const AtlasRegion* Atlas::findRegion(std::string_view name) const { return byName(regions, name); }
 
 bool parseAtlas(std::string_view text, Atlas& out, std::string& error) {
     out = Atlas();
@@ -308,11 +318,6 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
         error = "no bones";
         return false;
     }
-    auto boneIndex = [this](std::string_view name) {
-        for (size_t i = 0; i < bones_.size(); ++i)
-            if (bones_[i].name == name) return static_cast<int>(i);
-        return -1;
-    };
     for (auto& b : bonesIt->value.GetArray()) {
         if (!b.IsObject() || str(b, "name").empty()) {
             error = "a bone without a name";
@@ -324,7 +329,7 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
         bd.y = num(b, "y");
         std::string parent = str(b, "parent");
         if (!parent.empty()) {
-            bd.parent = boneIndex(parent);
+            bd.parent = indexByName(bones_, parent);
             if (bd.parent < 0) {
                 error = "bone '" + bd.name + "' has an unknown parent '" + parent + "'";
                 return false;
@@ -349,7 +354,7 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
             SlotData sd;
             sd.name = str(s, "name");
             std::string bone = str(s, "bone");
-            sd.bone = boneIndex(bone);
+            sd.bone = indexByName(bones_, bone);
             if (sd.bone < 0) {
                 error = "slot '" + sd.name + "' is on an unknown bone '" + bone + "'";
                 return false;
@@ -440,23 +445,11 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
     return true;
 }
 
-int SkeletonData::findSlot(std::string_view name) const {
-    for (size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].name == name) return static_cast<int>(i);
-    return -1;
-}
+int SkeletonData::findSlot(std::string_view name) const { return indexByName(slots_, name); }
 
-const AnimationData* SkeletonData::findAnimation(std::string_view name) const {
-    for (auto& a : animations_)
-        if (a.name == name) return &a;
-    return nullptr;
-}
+const AnimationData* SkeletonData::findAnimation(std::string_view name) const { return byName(animations_, name); }
 
-const SkinData* SkeletonData::findSkin(std::string_view name) const {
-    for (auto& s : skins_)
-        if (s.name == name) return &s;
-    return nullptr;
-}
+const SkinData* SkeletonData::findSkin(std::string_view name) const { return byName(skins_, name); }
 
 const AttachmentData* SkeletonData::findAttachment(int slot, std::string_view name) const {
     const SkinData* skin = findSkin("default");

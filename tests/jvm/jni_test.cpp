@@ -1,18 +1,17 @@
-// Host calls through a real Java VM created here, with -Xcheck:jni watching every JNI use.
+// Host calls through a real Java VM, with -Xcheck:jni watching every JNI use.
 #include <gtest/gtest.h>
 #include <jni.h>
 
 #include <thread>
 
 #include "engine/jni/JniHelper.h"
+#include "jvm_support.h"
 #include "support.h"
 
 using namespace eng;
 using jni::Type;
 
 namespace {
-
-JavaVM* g_vm = nullptr;
 
 // Loads the probe classes through a loader of their own, made the main thread's context loader
 // before the helper starts: as on a device, the system loader cannot see them, so a lookup from
@@ -47,30 +46,20 @@ jobject makeAppLoader(JNIEnv* env, const char* dir) {
 class JvmEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        JavaVMOption options[2];
-        options[0].optionString = const_cast<char*>("-Xcheck:jni");
-        options[1].optionString = const_cast<char*>("-Xrs");
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JNIEnv* env = nullptr;
-        ASSERT_EQ(JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&env), &args), JNI_OK);
+        ASSERT_NO_FATAL_FAILURE(jvmtest::startJvm(""));
+        JNIEnv* env = jvmtest::env();
         jobject loader = makeAppLoader(env, KW_JVM_CLASSPATH);
         ASSERT_NE(loader, nullptr);
         jclass threadCls = env->FindClass("java/lang/Thread");
         jobject thread = env->CallStaticObjectMethod(
             threadCls, env->GetStaticMethodID(threadCls, "currentThread", "()Ljava/lang/Thread;"));
         ASSERT_FALSE(env->ExceptionCheck());
-        env->CallVoidMethod(thread, env->GetMethodID(threadCls, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V"),
-                            loader);
+        jmethodID setLoader = env->GetMethodID(threadCls, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V");
+        env->CallVoidMethod(thread, setLoader, loader);
         ASSERT_FALSE(env->ExceptionCheck());
-        ASSERT_TRUE(jni::initWithJavaVM(g_vm));
-        jni::setBackend(jni::makeJniBackend());
+        ASSERT_NO_FATAL_FAILURE(jvmtest::useJvmForHostCalls());
         // Later lookups from this thread must not lean on its context loader either.
-        env->CallVoidMethod(thread, env->GetMethodID(threadCls, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V"),
-                            nullptr);
+        env->CallVoidMethod(thread, setLoader, nullptr);
         ASSERT_FALSE(env->ExceptionCheck());
     }
 };

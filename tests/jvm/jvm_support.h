@@ -21,22 +21,33 @@ inline JNIEnv* env() {
     return e;
 }
 
-// Creates the VM on `classPath` and points the host calls at it.
-inline void createJvm(const std::string& classPath) {
+// Creates the VM; with an empty `classPath` the system loader sees none of the test classes.
+inline void startJvm(const std::string& classPath) {
     std::string cp = "-Djava.class.path=" + classPath;
     JavaVMOption options[3];
-    options[0].optionString = const_cast<char*>(cp.c_str());
-    options[1].optionString = const_cast<char*>("-Xcheck:jni");
-    options[2].optionString = const_cast<char*>("-Xrs");
+    int n = 0;
+    if (!classPath.empty()) options[n++].optionString = const_cast<char*>(cp.c_str());
+    options[n++].optionString = const_cast<char*>("-Xcheck:jni");
+    options[n++].optionString = const_cast<char*>("-Xrs");
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
-    args.nOptions = 3;
+    args.nOptions = n;
     args.options = options;
     args.ignoreUnrecognized = JNI_FALSE;
     JNIEnv* e = nullptr;
     ASSERT_EQ(JNI_CreateJavaVM(&vm(), reinterpret_cast<void**>(&e), &args), JNI_OK);
+}
+
+// Points the host calls at the VM; they cache the calling thread's class loader here.
+inline void useJvmForHostCalls() {
     ASSERT_TRUE(eng::jni::initWithJavaVM(vm()));
     eng::jni::setBackend(eng::jni::makeJniBackend());
+}
+
+// Creates the VM on `classPath` and points the host calls at it.
+inline void createJvm(const std::string& classPath) {
+    ASSERT_NO_FATAL_FAILURE(startJvm(classPath));
+    useJvmForHostCalls();
 }
 
 }  // namespace jvmtest

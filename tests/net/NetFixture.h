@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,21 @@
 #include "engine/net/NetActivity.h"
 #include "support.h"
 
+inline TestServer::Reply reply(int status, std::string body) {
+    TestServer::Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+// A 200 of `size` bytes that sends `sent` of them and then holds the connection.
+inline TestServer::Reply stallingReply(size_t size, size_t sent, char fill = 'x') {
+    auto r = reply(200, std::string(size, fill));
+    r.sendBytes = sent;
+    r.stall = true;
+    return r;
+}
+
 class NetTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -25,13 +41,7 @@ protected:
         // happen before counting.
         std::thread([] {}).join();
         baselineThreads_ = osThreads();
-        dir = (std::filesystem::temp_directory_path() /
-               ("kw-net-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string() +
-              "/";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = freshTestDir("net");
         server = std::make_unique<TestServer>();
     }
     void TearDown() override {

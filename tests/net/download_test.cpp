@@ -19,7 +19,9 @@ struct Outcome {
     bool done() const { return successes + errors > 0; }
 };
 
-std::unique_ptr<Downloader> watched(Outcome& out, const Limits& limits = Downloader::defaultLimits()) {
+// A downloader of its own for one file, reporting into `out`.
+std::unique_ptr<Downloader> startDownload(Outcome& out, const std::string& url, const std::string& path,
+                                          const std::string& id, const Limits& limits = Downloader::defaultLimits()) {
     auto d = std::make_unique<Downloader>(limits);
     d->onFileTaskSuccess = [&out](const DownloadTask&) { ++out.successes; };
     d->onTaskError = [&out](const DownloadTask&, int code, const std::string& e) {
@@ -27,14 +29,14 @@ std::unique_ptr<Downloader> watched(Outcome& out, const Limits& limits = Downloa
         out.code = code;
         out.error = e;
     };
+    d->createDownloadFileTask(url, path, id);
     return d;
 }
 
-TestServer::Reply reply(int status, std::string body) {
-    TestServer::Reply r;
-    r.status = status;
-    r.body = std::move(body);
-    return r;
+bool allDone(const std::vector<Outcome>& outcomes) {
+    for (auto& o : outcomes)
+        if (!o.done()) return false;
+    return true;
 }
 
 }  // namespace
@@ -49,10 +51,7 @@ TEST_F(NetTest, DownloadReplacesTheFileOnlyWithAWholeSuccessfulBody) {
     silent.sendHeaders = false;
     silent.stall = true;
     server->route("/silent", silent);
-    auto trickle = reply(200, std::string(1000, 't'));
-    trickle.sendBytes = 1;
-    trickle.stall = true;
-    server->route("/trickle", trickle);
+    server->route("/trickle", stallingReply(1000, 1, 't'));
     auto moved = reply(302, "");
     moved.headers = {"Location: /ok"};
     server->route("/moved", moved);
@@ -86,19 +85,15 @@ TEST_F(NetTest, DownloadReplacesTheFileOnlyWithAWholeSuccessfulBody) {
     std::vector<Outcome> outcomes(cases.size());
     std::vector<std::unique_ptr<Downloader>> downloaders;
     for (size_t i = 0; i < cases.size(); ++i) {
-        std::string folder = dir + cases[i].name + "/";
+        const Case& c = cases[i];
+        std::string folder = dir + c.name + "/";
         std::filesystem::create_directories(folder);
         writeFile(folder + "pic.png", "old");
-        downloaders.push_back(watched(outcomes[i], cases[i].limits));
-        downloaders.back()->createDownloadFileTask(cases[i].url, folder + "pic.png", cases[i].name);
+        downloaders.push_back(startDownload(outcomes[i], c.url, folder + "pic.png", c.name, c.limits));
     }
     // Nothing is reported inside the call that starts a task.
     for (auto& o : outcomes) EXPECT_FALSE(o.done());
-    ASSERT_TRUE(waitFor([&] {
-        for (auto& o : outcomes)
-            if (!o.done()) return false;
-        return true;
-    }));
+    ASSERT_TRUE(waitFor([&] { return allDone(outcomes); }));
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -117,17 +112,15 @@ TEST_F(NetTest, DownloadReplacesTheFileOnlyWithAWholeSuccessfulBody) {
     // Addresses that are not http or https never reach the server.
     EXPECT_EQ(server->hits("/ok"), 2);
     // Each failure is logged once, naming the task.
-    EXPECT_EQ(linesWith("\"ev\":\"log\"").size(), 9u);
-    EXPECT_EQ(linesWith("download notfound of").size(), 1u);
+    EXPECT_EQ(logLines(), 9u);
+    EXPECT_EQ(countTraced("download notfound of"), 1u);
 }
 
 TEST_F(NetTest, DownloadCreatesMissingFoldersButNotAFileOnFailure) {
     server->route("/ok", reply(200, "new picture"));
     Outcome good, bad;
-    auto d1 = watched(good);
-    auto d2 = watched(bad);
-    d1->createDownloadFileTask(server->url("/ok"), dir + "internal/deep/unit5_ads.png", "unit5_ads.png");
-    d2->createDownloadFileTask(server->url("/missing"), dir + "other/unit6_ads.png", "unit6_ads.png");
+    auto d1 = startDownload(good, server->url("/ok"), dir + "internal/deep/unit5_ads.png", "unit5_ads.png");
+    auto d2 = startDownload(bad, server->url("/missing"), dir + "other/unit6_ads.png", "unit6_ads.png");
     ASSERT_TRUE(waitFor([&] { return good.done() && bad.done(); }));
     EXPECT_EQ(good.successes, 1);
     EXPECT_EQ(readFile(dir + "internal/deep/unit5_ads.png"), "new picture");
@@ -136,10 +129,7 @@ TEST_F(NetTest, DownloadCreatesMissingFoldersButNotAFileOnFailure) {
 }
 
 TEST_F(NetTest, DestroyedDownloaderReportsNothingAndLeavesNoFile) {
-    auto slow = reply(200, std::string(100000, 'x'));
-    slow.sendBytes = 1000;
-    slow.stall = true;
-    server->route("/slow", slow);
+    server->route("/slow", stallingReply(100000, 1000));
     server->route("/ok", reply(200, "new picture"));
     writeFile(dir + "a.png", "old");
     writeFile(dir + "b.png", "old");
@@ -147,16 +137,14 @@ TEST_F(NetTest, DestroyedDownloaderReportsNothingAndLeavesNoFile) {
 
     // Mid-body: the partial body sits in a temporary file beside the destination.
     Outcome midBody;
-    auto d = watched(midBody);
-    d->createDownloadFileTask(server->url("/slow"), dir + "a.png", "a");
+    auto d = startDownload(midBody, server->url("/slow"), dir + "a.png", "a");
     ASSERT_TRUE(waitFor([&] { return server->stalled() == 1; }));
     EXPECT_EQ(filesUnder(dir).size(), 3u);
     d.reset();
 
     // Answered but not yet delivered: the frame that would report it has not come.
     Outcome answered;
-    d = watched(answered);
-    d->createDownloadFileTask(server->url("/ok"), dir + "b.png", "b");
+    d = startDownload(answered, server->url("/ok"), dir + "b.png", "b");
     ASSERT_TRUE(waitReal([] {
         auto a = eng::net::inFlight();
         return a.size() == 1 && a[0].undelivered;
@@ -171,7 +159,7 @@ TEST_F(NetTest, DestroyedDownloaderReportsNothingAndLeavesNoFile) {
     EXPECT_EQ(filesUnder(dir), (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_EQ(readFile(dir + "a.png"), "old");
     EXPECT_EQ(readFile(dir + "b.png"), "old");
-    EXPECT_TRUE(linesWith("\"ev\":\"download\"").empty());
+    EXPECT_EQ(countTraced("\"ev\":\"download\""), 0u);
     // The abandoned transfer hung up on the server.
     EXPECT_TRUE(waitReal([&] { return server->stalled() == 0; }));
 }
@@ -198,26 +186,17 @@ TEST_F(NetTest, CallbackMayReplaceItsOwnDownloader) {
 }
 
 TEST_F(NetTest, StalledDownloadHoldsUpNoOtherAndIsListedUntilShutdown) {
-    auto slow = reply(200, std::string(100000, 'x'));
-    slow.sendBytes = 10;
-    slow.stall = true;
-    server->route("/slow", slow);
+    server->route("/slow", stallingReply(100000, 10));
     server->route("/ok", reply(200, "new picture"));
     Outcome stalled;
-    auto d = watched(stalled);
-    d->createDownloadFileTask(server->url("/slow"), dir + "slow.png", "slow.png");
+    auto d = startDownload(stalled, server->url("/slow"), dir + "slow.png", "slow.png");
     std::vector<Outcome> others(6);
     std::vector<std::unique_ptr<Downloader>> ds;
     for (size_t i = 0; i < others.size(); ++i) {
-        ds.push_back(watched(others[i]));
-        ds.back()->createDownloadFileTask(server->url("/ok"), dir + "unit" + std::to_string(i) + ".png",
-                                          "unit" + std::to_string(i));
+        std::string id = "unit" + std::to_string(i);
+        ds.push_back(startDownload(others[i], server->url("/ok"), dir + id + ".png", id));
     }
-    ASSERT_TRUE(waitFor([&] {
-        for (auto& o : others)
-            if (!o.done()) return false;
-        return true;
-    }));
+    ASSERT_TRUE(waitFor([&] { return allDone(others); }));
     for (auto& o : others) EXPECT_EQ(o.successes, 1);
 
     auto busy = eng::net::inFlight();
@@ -238,23 +217,17 @@ TEST_F(NetTest, StalledDownloadHoldsUpNoOtherAndIsListedUntilShutdown) {
 
     // The network comes back for the next request.
     Outcome again;
-    auto d2 = watched(again);
-    d2->createDownloadFileTask(server->url("/ok"), dir + "again.png", "again.png");
+    auto d2 = startDownload(again, server->url("/ok"), dir + "again.png", "again.png");
     ASSERT_TRUE(waitFor([&] { return again.done(); }));
     EXPECT_EQ(again.successes, 1);
 }
 
 TEST_F(NetTest, DirectorResetAbandonsWhatIsStillRunning) {
-    auto slow = reply(200, std::string(100000, 'x'));
-    slow.sendBytes = 10;
-    slow.stall = true;
-    server->route("/slow", slow);
+    server->route("/slow", stallingReply(100000, 10));
     server->route("/ok", reply(200, "new picture"));
     Outcome stalled, answered;
-    auto d1 = watched(stalled);
-    auto d2 = watched(answered);
-    d1->createDownloadFileTask(server->url("/slow"), dir + "slow.png", "slow.png");
-    d2->createDownloadFileTask(server->url("/ok"), dir + "ok.png", "ok.png");
+    auto d1 = startDownload(stalled, server->url("/slow"), dir + "slow.png", "slow.png");
+    auto d2 = startDownload(answered, server->url("/ok"), dir + "ok.png", "ok.png");
     ASSERT_TRUE(waitReal([&] { return server->stalled() == 1 && eng::net::inFlight().size() == 2 &&
                                       eng::net::inFlight()[1].undelivered; }));
 
@@ -270,8 +243,7 @@ TEST_F(NetTest, DirectorResetAbandonsWhatIsStillRunning) {
 
     // The new director gets its own answers.
     Outcome fresh;
-    auto d3 = watched(fresh);
-    d3->createDownloadFileTask(server->url("/ok"), dir + "fresh.png", "fresh.png");
+    auto d3 = startDownload(fresh, server->url("/ok"), dir + "fresh.png", "fresh.png");
     ASSERT_TRUE(waitFor([&] { return fresh.done(); }));
     EXPECT_EQ(fresh.successes, 1);
 }

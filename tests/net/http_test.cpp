@@ -7,13 +7,6 @@ using eng::net::HttpResponse;
 
 namespace {
 
-TestServer::Reply reply(int status, std::string body) {
-    TestServer::Reply r;
-    r.status = status;
-    r.body = std::move(body);
-    return r;
-}
-
 // Short limits for one test; the client is process-wide, so they are put back after it.
 struct ShortLimits {
     eng::net::Limits saved = HttpClient::getInstance()->getLimits();
@@ -79,8 +72,8 @@ TEST_F(NetTest, HttpAnswersEveryStatusAndReportsFailuresWithStatusZero) {
         EXPECT_NE(lines[0].find("\"status\":" + std::to_string(c.status) + "}"), std::string::npos) << lines[0];
     }
     // Failures and error statuses reach the log, each naming its request.
-    EXPECT_EQ(linesWith("\"ev\":\"log\"").size(), 7u);
-    EXPECT_EQ(linesWith("(timeout) failed").size(), 1u);
+    EXPECT_EQ(logLines(), 7u);
+    EXPECT_EQ(countTraced("(timeout) failed"), 1u);
     EXPECT_EQ(server->hits("/ok"), 2);
 }
 
@@ -136,8 +129,8 @@ TEST_F(NetTest, SecretsNeverReachTraceOrLogInTheClear) {
     for (auto& a : eng::net::inFlight()) EXPECT_EQ(a.url.find(secret), std::string::npos);
     EXPECT_EQ(eng::net::describeInFlight().find(secret), std::string::npos);
     ASSERT_TRUE(waitFor([&] { return answers == 2; }));
-    EXPECT_EQ(linesWith("key=***&platform=android").size(), 4u);  // two events, two log lines
-    EXPECT_TRUE(linesWith(secret).empty());
+    EXPECT_EQ(countTraced("key=***&platform=android"), 4u);  // two events, two log lines
+    EXPECT_EQ(countTraced(secret), 0u);
     // The server did get the real key.
     EXPECT_NE(server->lastRequest("/api/app_open").find(secret), std::string::npos);
 }

@@ -6,13 +6,6 @@ using eng::WebView;
 
 namespace {
 
-TestServer::Reply reply(int status, std::string body) {
-    TestServer::Reply r;
-    r.status = status;
-    r.body = std::move(body);
-    return r;
-}
-
 // A web view on the stage with its three events recorded as "finished URL" and so on.
 struct Watched {
     WebView* view = nullptr;
@@ -65,11 +58,11 @@ TEST_F(NetTest, WebViewReportsFinishedForSuccessAndFailedOtherwise) {
         EXPECT_EQ(views[i]->events, std::vector<std::string>{cases[i].event + " " + cases[i].url});
         EXPECT_FALSE(views[i]->view->isLoading());
         EXPECT_TRUE(views[i]->asked.empty());  // the game's own loads are not offered to the listener
-        EXPECT_EQ(linesWith("\"op\":\"load\",\"url\":\"" + cases[i].url + "\"").size(), 1u);
-        EXPECT_EQ(linesWith("\"op\":\"" + cases[i].event + "\",\"url\":\"" + cases[i].url + "\"").size(), 1u);
+        EXPECT_EQ(countTraced("\"op\":\"load\",\"url\":\"" + cases[i].url + "\""), 1u);
+        EXPECT_EQ(countTraced("\"op\":\"" + cases[i].event + "\",\"url\":\"" + cases[i].url + "\""), 1u);
     }
     // Page loads are web events, not http ones.
-    EXPECT_TRUE(linesWith("\"ev\":\"http\"").empty());
+    EXPECT_EQ(countTraced("\"ev\":\"http\""), 0u);
 }
 
 TEST_F(NetTest, WebViewNavigationAsksTheListenerAndCustomSchemesAreNeverFetched) {
@@ -95,8 +88,8 @@ TEST_F(NetTest, WebViewNavigationAsksTheListenerAndCustomSchemesAreNeverFetched)
     EXPECT_EQ(w.asked, (std::vector<std::string>{"velmora:exit", server->url("/outside"), server->url("/inside")}));
     EXPECT_EQ(w.events, (std::vector<std::string>{"finished " + server->url("/page"), "finished " + server->url("/inside")}));
     EXPECT_EQ(server->hits("/outside"), 0);
-    EXPECT_EQ(linesWith("\"op\":\"refused\"").size(), 2u);
-    EXPECT_EQ(linesWith("\"op\":\"navigate\",\"url\":\"" + server->url("/inside") + "\"").size(), 1u);
+    EXPECT_EQ(countTraced("\"op\":\"refused\""), 2u);
+    EXPECT_EQ(countTraced("\"op\":\"navigate\",\"url\":\"" + server->url("/inside") + "\""), 1u);
 
     // An allowed custom scheme is still not fetched: the page simply fails to load it.
     w.allow = [](const std::string&) { return true; };
@@ -129,7 +122,7 @@ TEST_F(NetTest, WebViewRedirectIsOfferedToTheListener) {
     ASSERT_TRUE(waitFor([&] { return !w.view->isLoading(); }));
     EXPECT_EQ(w.asked.back(), "velmora:exit");
     EXPECT_EQ(w.events.size(), 1u);
-    EXPECT_EQ(linesWith("\"op\":\"refused\",\"url\":\"velmora:exit\"").size(), 1u);
+    EXPECT_EQ(countTraced("\"op\":\"refused\",\"url\":\"velmora:exit\""), 1u);
 }
 
 TEST_F(NetTest, WebViewHistoryGoesBackAndANewLinkDropsTheForwardPart) {
@@ -176,9 +169,7 @@ TEST_F(NetTest, WebViewHistoryGoesBackAndANewLinkDropsTheForwardPart) {
 
 TEST_F(NetTest, RemovedOrDestroyedWebViewDeliversNothing) {
     server->route("/page", reply(200, "page"));
-    auto slow = reply(200, std::string(1000, 'x'));
-    slow.sendBytes = 10;
-    slow.stall = true;
+    auto slow = stallingReply(1000, 10);
     server->route("/slow", slow);
     captureTrace();
 
@@ -219,8 +210,8 @@ TEST_F(NetTest, RemovedOrDestroyedWebViewDeliversNothing) {
     EXPECT_TRUE(removed.events.empty());
     EXPECT_TRUE(destroyed.events.empty());
     EXPECT_EQ(closing.events, std::vector<std::string>{"finished " + server->url("/page")});
-    EXPECT_EQ(linesWith("\"op\":\"finished\"").size(), 2u);
-    EXPECT_TRUE(linesWith("\"op\":\"failed\"").empty());
+    EXPECT_EQ(countTraced("\"op\":\"finished\""), 2u);
+    EXPECT_EQ(countTraced("\"op\":\"failed\""), 0u);
 }
 
 TEST_F(NetTest, ShownWebViewIsTheLastVisibleOne) {

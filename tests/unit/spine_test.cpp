@@ -171,13 +171,6 @@ protected:
         s->setTrackEndListener([this](int track) { ends.push_back({track, director()->getTotalFrames()}); });
         return s;
     }
-    static std::string dump(const Node* n) {
-        JsonWriter w;
-        w.beginObject();
-        n->describe(w);
-        w.endObject();
-        return w.str();
-    }
 
     fs::path dir;
     std::vector<std::string> savedPaths;
@@ -530,8 +523,8 @@ TEST_F(SpineTest, AttachmentsByNameNoneOrUnknown) {
     EXPECT_EQ(s->getAttachment("TungkuAir0"), "TungkuAir2");
 
     rapidjson::Document doc;
-    doc.Parse(dump(s).c_str());
-    ASSERT_FALSE(doc.HasParseError()) << dump(s);
+    doc.Parse(describeJson(s).c_str());
+    ASSERT_FALSE(doc.HasParseError()) << describeJson(s);
     auto& att = doc["skeleton"]["attachments"];
     EXPECT_TRUE(att["body"].IsNull());
     EXPECT_STREQ(att["TungkuAir0"].GetString(), "TungkuAir2");
@@ -625,7 +618,7 @@ TEST_F(SpineTest, DumpShowsFilesTracksAndAttachments) {
     s->setAnimation(1, "Klik", false);
     s->addAnimation(1, "Idle", false);
     frames(6);
-    std::string text = dump(s);
+    std::string text = describeJson(s);
     rapidjson::Document doc;
     doc.Parse(text.c_str());
     ASSERT_FALSE(doc.HasParseError()) << text;

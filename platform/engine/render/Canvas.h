@@ -97,8 +97,6 @@ private:
     std::map<std::tuple<std::string, int, int, std::string>, CachedText> texts_;
 };
 
-// Node space to screen pixels: `m` maps node points to pixels.
-inline Vec2 toScreen(const AffineTransform& m, Vec2 p) { return m.apply(p); }
 // Pixels per node unit along the node's axes, on average (1 for an unscaled node at 1:1).
 float pixelScale(const AffineTransform& m);
 SDL_Color sdlColor(Color3B c, uint8_t a);

@@ -41,9 +41,8 @@ Renderer::~Renderer() {
     fonts_.reset();
 }
 
-bool Renderer::ensureLibraries() {
-    if (libsReady_) return true;
-    if (libsFailed_) return false;
+void Renderer::ensureLibraries() {
+    if (libsReady_) return;
     int want = IMG_INIT_PNG | IMG_INIT_JPG;
     if ((IMG_Init(want) & want) != want) {
         // SDL_image still reads PNG and JPEG through its built-in loaders on some builds.
@@ -51,7 +50,6 @@ bool Renderer::ensureLibraries() {
     }
     fonts_ = std::make_unique<FontBook>();
     libsReady_ = true;
-    return true;
 }
 
 // --- off screen
@@ -85,7 +83,7 @@ Canvas* Renderer::offscreenCanvas(int w, int h) {
 void Renderer::drawInto(Canvas& c, Scene* scene) { drawFrame(c, scene, currentView()); }
 
 bool Renderer::renderImage(Scene* scene, Image& out) {
-    if (!ensureLibraries()) return false;
+    ensureLibraries();
     Size frame = Director::getInstance()->getWinSizeInPixels();
     int w = static_cast<int>(std::lround(frame.width)), h = static_cast<int>(std::lround(frame.height));
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
@@ -141,10 +139,7 @@ bool Renderer::saveScreenshot(Scene* scene, const std::string& pngPath) {
 
 bool Renderer::openWindow(const std::string& title, int width, int height, std::string& error) {
     if (window_) return true;
-    if (!ensureLibraries()) {
-        error = "the picture and font libraries cannot start";
-        return false;
-    }
+    ensureLibraries();
     if (!videoInited_) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("no display to open a window on (") + SDL_GetError() + ")";

@@ -73,7 +73,7 @@ public:
     void runWindow(const std::function<void(float dt)>& step = {});
 
 private:
-    bool ensureLibraries();
+    void ensureLibraries();
     void resizeView(GLView& view, int w, int h);
     Canvas* offscreenCanvas(int w, int h);
     void drawInto(Canvas& c, Scene* scene);
@@ -81,7 +81,6 @@ private:
     void pace();
 
     bool libsReady_ = false;
-    bool libsFailed_ = false;
     std::unique_ptr<FontBook> fonts_;
     // off screen
     SDL_Surface* surface_ = nullptr;

@@ -28,10 +28,18 @@ void WebView::commit(const std::string& url) {
     index_ = static_cast<int>(history_.size()) - 1;
 }
 
-bool WebView::ask(const std::string& url) {
-    if (!shouldStart_) return true;
-    auto cb = shouldStart_;  // the listener may replace itself
-    return cb(this, url);
+bool WebView::mayNavigate(const std::string& url) {
+    if (shouldStart_) {
+        unsigned epoch = epoch_;
+        auto cb = shouldStart_;  // the listener may replace itself
+        if (!cb(this, url)) {
+            traceWeb("refused", url);
+            return false;
+        }
+        if (epoch != epoch_) return false;  // the listener took the view off the stage
+    }
+    traceWeb("navigate", url);
+    return true;
 }
 
 void WebView::loadURL(const std::string& url) {
@@ -68,13 +76,7 @@ bool WebView::simulateNavigation(const std::string& url) {
         return false;
     }
     RefPtr<WebView> keep(this);
-    unsigned epoch = epoch_;
-    if (!ask(url)) {
-        traceWeb("refused", url);
-        return false;
-    }
-    if (epoch != epoch_) return false;  // the listener took the view off the stage
-    traceWeb("navigate", url);
+    if (!mayNavigate(url)) return false;
     commit(url);
     fetch(url, 0);
     return true;
@@ -100,13 +102,7 @@ void WebView::answered(const std::string& url, int redirects, bool succeed, long
     request_ = 0;
     RefPtr<WebView> keep(this);  // a listener may remove the view
     if (succeed && status >= 300 && status < 400 && !redirectUrl.empty() && redirects < kMaxRedirects) {
-        unsigned epoch = epoch_;
-        if (!ask(redirectUrl)) {
-            traceWeb("refused", redirectUrl);
-            return;
-        }
-        if (epoch != epoch_) return;
-        traceWeb("navigate", redirectUrl);
+        if (!mayNavigate(redirectUrl)) return;
         if (index_ >= 0) history_[static_cast<size_t>(index_)] = redirectUrl;  // a redirect adds no entry
         fetch(redirectUrl, redirects + 1);
         return;

@@ -56,7 +56,8 @@ private:
     void answered(const std::string& url, int redirects, bool succeed, long status, const std::string& redirectUrl,
                   const std::string& error);
     void commit(const std::string& url);
-    bool ask(const std::string& url);
+    // Offers `url` to the listener; false when refused or when the listener took the view away.
+    bool mayNavigate(const std::string& url);
 
     std::vector<std::string> history_;
     int index_ = -1;
