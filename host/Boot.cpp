@@ -58,18 +58,17 @@ std::string bootFirstScene(const Options& o, std::unique_ptr<eng::Application>& 
     auto* director = eng::Director::getInstance();
     auto& hooks = eng::RunnerHooks::get();
     eng::SceneRegistry::setStartName(o.start);
+    const eng::Size frame(static_cast<float>(o.windowW), static_cast<float>(o.windowH));
 
     if (hooks.createApplication) {
         app.reset(hooks.createApplication());
         if (!app) return "the game's application object could not be created";
         app->initGLContextAttrs();
-        director->setOpenGLView(eng::GLView::createWithFrameSize(
-            hooks.viewName, eng::Size(static_cast<float>(o.windowW), static_cast<float>(o.windowH))));
+        director->setOpenGLView(eng::GLView::createWithFrameSize(hooks.viewName, frame));
         if (!app->applicationDidFinishLaunching()) return "the game's launch failed";
     } else {
         // The demo lays itself out as the game does: 768 points high, at most 1366 wide.
-        auto* view = eng::GLView::createWithFrameSize(
-            hooks.viewName, eng::Size(static_cast<float>(o.windowW), static_cast<float>(o.windowH)));
+        auto* view = eng::GLView::createWithFrameSize(hooks.viewName, frame);
         director->setOpenGLView(view);
         director->setDisplayStats(false);
         director->setAnimationInterval(1.0 / 60);

@@ -26,6 +26,26 @@ std::string needsTouch(const Command& c, const ParseState& st) {
     return "";
 }
 
+std::string startsTouch(Command& c, ParseState& st) {
+    std::string err = needsNoTouch(c, st);
+    st.touchDown = true;
+    return err;
+}
+
+std::string endsTouch(Command& c, ParseState& st) {
+    std::string err = needsTouch(c, st);
+    st.touchDown = false;
+    return err;
+}
+
+// Hands the command's point to one of the executor's touch calls.
+std::function<Outcome(Executor&, const Command&)> atPoint(void (Executor::*touch)(eng::Vec2)) {
+    return [touch](Executor& ex, const Command& c) {
+        (ex.*touch)(point(c, 0));
+        return Outcome::Next;
+    };
+}
+
 std::string knownHostEvents() {
     std::string s;
     for (auto& e : hostEventTable()) s += (s.empty() ? "" : ", ") + e.name;
@@ -85,37 +105,10 @@ std::vector<CommandDef> builtinCommands() {
              if (ex.frame()) ex.touchUp(point(c, 0));
              return Outcome::Next;
          }},
-        {"down", "X Y", "touch down at a point",
-         [](Command& c, ParseState& st) {
-             std::string err = needsNoTouch(c, st);
-             st.touchDown = true;
-             return err;
-         },
-         [](Executor& ex, const Command& c) {
-             ex.touchDown(point(c, 0));
-             return Outcome::Next;
-         }},
-        {"move", "X Y", "move the touch that is down", needsTouch,
-         [](Executor& ex, const Command& c) {
-             ex.touchMove(point(c, 0));
-             return Outcome::Next;
-         }},
-        {"up", "X Y", "lift the touch that is down at a point",
-         [](Command& c, ParseState& st) {
-             std::string err = needsTouch(c, st);
-             st.touchDown = false;
-             return err;
-         },
-         [](Executor& ex, const Command& c) {
-             ex.touchUp(point(c, 0));
-             return Outcome::Next;
-         }},
-        {"cancel", "", "cancel the touch that is down (as when a call takes the screen)",
-         [](Command& c, ParseState& st) {
-             std::string err = needsTouch(c, st);
-             st.touchDown = false;
-             return err;
-         },
+        {"down", "X Y", "touch down at a point", startsTouch, atPoint(&Executor::touchDown)},
+        {"move", "X Y", "move the touch that is down", needsTouch, atPoint(&Executor::touchMove)},
+        {"up", "X Y", "lift the touch that is down at a point", endsTouch, atPoint(&Executor::touchUp)},
+        {"cancel", "", "cancel the touch that is down (as when a call takes the screen)", endsTouch,
          [](Executor& ex, const Command&) {
              ex.touchCancel();
              return Outcome::Next;

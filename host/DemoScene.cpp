@@ -53,6 +53,7 @@ class DemoLayer : public eng::Layer {
 protected:
     // Background colour, picture, title, button; `go` builds the scene the button fades to.
     bool build(const eng::Color4B& bg, const std::string& title, float fade, eng::SceneRegistry::Factory go) {
+        if (!eng::Layer::init()) return false;
         prepareDemo();
         eng::Size win = eng::Director::getInstance()->getVisibleSize();
         float cx = win.width / 2;
@@ -87,6 +88,16 @@ protected:
         return true;
     }
 
+    // A named picture of the pack at a point, not yet added; null when the pack lacks the frame.
+    static eng::Sprite* picture(const char* frame, const char* name, float x, float y) {
+        auto* s = eng::Sprite::createWithSpriteFrameName(frame);
+        if (s) {
+            s->setName(name);
+            s->setPosition(x, y);
+        }
+        return s;
+    }
+
     void listenForBack(std::function<void()> onBack) {
         auto* keys = eng::EventListenerKeyboard::create();
         keys->onKeyReleased = [onBack = std::move(onBack)](eng::KeyCode k, eng::Event*) {
@@ -114,19 +125,15 @@ private:
 };
 
 bool SceneDemo::init() {
-    if (!eng::Layer::init()) return false;
-    build(eng::Color4B(24, 40, 72, 255), "Kiwadorin engine demo", 0.5f, [] { return SceneDemo2::scene(); });
+    if (!build(eng::Color4B(24, 40, 72, 255), "Kiwadorin engine demo", 0.5f, [] { return SceneDemo2::scene(); }))
+        return false;
     eng::Size win = eng::Director::getInstance()->getVisibleSize();
 
-    if (auto* star = eng::Sprite::createWithSpriteFrameName("DemoStar.png")) {
-        star->setName("star");
-        star->setPosition(win.width / 2 - 320, 470);
+    if (auto* star = picture("DemoStar.png", "star", win.width / 2 - 320, 470)) {
         star->runAction(eng::RepeatForever::create(eng::RotateBy::create(2, 360)));
         addChild(star, 1);
     }
-    if (auto* monster = eng::Sprite::createWithSpriteFrameName("DemoMonster.png")) {
-        monster->setName("monster");
-        monster->setPosition(win.width / 2 + 320, 360);
+    if (auto* monster = picture("DemoMonster.png", "monster", win.width / 2 + 320, 360)) {
         monster->runAction(eng::RepeatForever::create(
             eng::Sequence::create(eng::EaseSineOut::create(eng::MoveBy::create(0.8, eng::Vec2(0, 60))),
                                   eng::EaseSineIn::create(eng::MoveBy::create(0.8, eng::Vec2(0, -60))))));
@@ -141,13 +148,10 @@ bool SceneDemo::init() {
 }
 
 bool SceneDemo2::init() {
-    if (!eng::Layer::init()) return false;
-    build(eng::Color4B(72, 28, 40, 255), "Second scene", 0.35f, [] { return SceneDemo::scene(); });
+    if (!build(eng::Color4B(72, 28, 40, 255), "Second scene", 0.35f, [] { return SceneDemo::scene(); })) return false;
     eng::Size win = eng::Director::getInstance()->getVisibleSize();
 
-    if (auto* monster = eng::Sprite::createWithSpriteFrameName("DemoMonster.png")) {
-        monster->setName("monster");
-        monster->setPosition(win.width / 2, 430);
+    if (auto* monster = picture("DemoMonster.png", "monster", win.width / 2, 430)) {
         monster->setScale(-1, 1);  // facing the other way
         monster->runAction(eng::RepeatForever::create(eng::Sequence::create(
             eng::EaseBackOut::create(eng::ScaleTo::create(0.4, -1.15f, 1.15f)), eng::ScaleTo::create(0.4, -1, 1),
@@ -155,9 +159,7 @@ bool SceneDemo2::init() {
         addChild(monster, 1);
     }
     for (int i = 0; i < 2; ++i) {
-        if (auto* star = eng::Sprite::createWithSpriteFrameName("DemoStar.png")) {
-            star->setName("star");
-            star->setPosition(win.width / 2 + (i ? 260.0f : -260.0f), 520);
+        if (auto* star = picture("DemoStar.png", "star", win.width / 2 + (i ? 260.0f : -260.0f), 520)) {
             star->runAction(eng::RepeatForever::create(
                 eng::Sequence::create(eng::FadeOut::create(0.5), eng::FadeIn::create(0.5))));
             addChild(star, 1);

@@ -14,14 +14,6 @@ void pair(eng::JsonWriter& w, const char* key, float a, float b) {
     w.key(key).beginArray().value(a).value(b).endArray();
 }
 
-}  // namespace
-
-eng::Scene* sceneConsideredRunning() {
-    eng::Scene* running = eng::Director::getInstance()->getRunningScene();
-    if (auto* fade = dynamic_cast<eng::TransitionFade*>(running)) return fade->getOutScene();
-    return running;
-}
-
 void writeNode(eng::JsonWriter& w, const eng::Node* node) {
     w.beginObject();
     w.field("type", node->getTypeName());
@@ -53,6 +45,14 @@ void writeNode(eng::JsonWriter& w, const eng::Node* node) {
         if (child) writeNode(w, child);
     w.endArray();
     w.endObject();
+}
+
+}  // namespace
+
+eng::Scene* sceneConsideredRunning() {
+    eng::Scene* running = eng::Director::getInstance()->getRunningScene();
+    if (auto* fade = dynamic_cast<eng::TransitionFade*>(running)) return fade->getOutScene();
+    return running;
 }
 
 std::string dumpRunningScene() {

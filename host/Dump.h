@@ -5,17 +5,14 @@
 #include <string>
 
 namespace eng {
-class JsonWriter;
-class Node;
 class Scene;
-}  // namespace eng
+}
 
 namespace kw {
 
 // The scene the game considers running: during a fade, the outgoing one until the fade ends.
 eng::Scene* sceneConsideredRunning();
 
-void writeNode(eng::JsonWriter& w, const eng::Node* node);
 // {"scene":…,"window":[w,h],"relativeSize":[x,y],"root":NODE}
 std::string dumpRunningScene();
 // Returns "" or why the file could not be written.

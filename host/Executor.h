@@ -10,25 +10,19 @@
 
 namespace eng {
 class Director;
-class Scene;
-}  // namespace eng
+}
 
 namespace kw {
-
-struct Options;
 
 class Executor {
 public:
     static constexpr float kFrame = 1.0f / 60;
     static constexpr int kTouchId = 0;
 
-    explicit Executor(const Options& options) : options_(options) {}
-
     // Runs the commands in order; returns the exit status (0 done, 1 a command failed).
     int run(const std::vector<Command>& script);
 
     // --- for command handlers
-    const Options& options() const { return options_; }
     eng::Director* director() const;
     // Steps one frame; false once the run loop has ended (the script then stops).
     bool frame();
@@ -43,14 +37,12 @@ public:
     void touchMove(eng::Vec2 p);
     void touchUp(eng::Vec2 p);
     void touchCancel();
-    bool isTouchDown() const { return touchDown_; }
 
     // Reports a failed command on standard error and in the trace.
     void fail(const Command& cmd, const std::string& why);
 
 private:
     bool checkEnded();
-    const Options& options_;
     bool touchDown_ = false;
     bool exitTraced_ = false;
 };

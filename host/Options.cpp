@@ -6,10 +6,20 @@ namespace kw {
 
 namespace {
 
-std::string setString(std::string& field, const std::string& v, const char* what) {
-    if (v.empty()) return std::string("expected ") + what + ", got an empty value";
-    field = v;
-    return "";
+// A text option: any value but an empty one.
+OptionSetter text(std::string Options::*field, const char* what) {
+    return [field, what](Options& o, const std::string& v) {
+        if (v.empty()) return std::string("expected ") + what + ", got an empty value";
+        o.*field = v;
+        return std::string();
+    };
+}
+
+OptionSetter flag(bool Options::*field) {
+    return [field](Options& o, const std::string&) {
+        o.*field = true;
+        return std::string();
+    };
 }
 
 std::string parseWindow(Options& o, const std::string& v) {
@@ -41,33 +51,29 @@ std::vector<OptionDef>& table() {
     static std::vector<OptionDef> t = {
         {"--headless", "", "run without a window and without sound (by default a window opens, which needs a "
                            "display: the mouse is the finger, Escape or Backspace the back key)",
-         [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
+         flag(&Options::headless)},
         {"--window", "WxH", "screen size in pixels (default 1920x1080; a window is made smaller, same shape, "
                             "when the display is); the design resolution follows the running application's policy",
          parseWindow},
         {"--seed", "N", "seed of the shared random engine and of srand (default 1)", parseSeed},
         {"--script", "FILE", "commands to run, one a line ('-' reads standard input); without it the run "
                              "ends once the first scene is up (a window stays until it is closed)",
-         [](Options& o, const std::string& v) { return setString(o.script, v, "a file name or '-'"); }},
-        {"--trace", "FILE", "where trace lines go (default standard output)",
-         [](Options& o, const std::string& v) { return setString(o.trace, v, "a file name"); }},
-        {"--assets", "DIR", "asset folder (default the built placeholder kit)",
-         [](Options& o, const std::string& v) { return setString(o.assets, v, "a folder"); }},
+         text(&Options::script, "a file name or '-'")},
+        {"--trace", "FILE", "where trace lines go (default standard output)", text(&Options::trace, "a file name")},
+        {"--assets", "DIR", "asset folder (default the built placeholder kit)", text(&Options::assets, "a folder")},
         {"--data", "DIR", "writable folder, kept after the run so runs can share settings (default a fresh "
                           "temporary folder, removed at exit, written <data> in the trace)",
-         [](Options& o, const std::string& v) { return setString(o.data, v, "a folder"); }},
+         text(&Options::data, "a folder")},
         {"--start", "NAME", "start with the scene of this layer class instead of the normal first scene",
-         [](Options& o, const std::string& v) { return setString(o.start, v, "a scene name"); }},
+         text(&Options::start, "a scene name")},
         {"--package", "NAME", "package name the host reports (default com.kiwadorin.desktop)",
-         [](Options& o, const std::string& v) { return setString(o.package, v, "a package name"); }},
-        {"--tablet", "", "the host reports a tablet",
-         [](Options& o, const std::string&) { o.tablet = true; return std::string(); }},
+         text(&Options::package, "a package name")},
+        {"--tablet", "", "the host reports a tablet", flag(&Options::tablet)},
         {"--version", "TEXT", "version text the host reports (default 1.0)",
-         [](Options& o, const std::string& v) { return setString(o.version, v, "a version text"); }},
+         text(&Options::version, "a version text")},
         {"--country", "CC", "country code the host reports (default US)",
-         [](Options& o, const std::string& v) { return setString(o.country, v, "a country code"); }},
-        {"--help", "", "show this help and exit",
-         [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+         text(&Options::country, "a country code")},
+        {"--help", "", "show this help and exit", flag(&Options::help)},
     };
     return t;
 }
@@ -84,8 +90,6 @@ OptionRow::OptionRow(std::string name, std::string arg, std::string help, Option
     }
     t.push_back({std::move(name), std::move(arg), std::move(help), std::move(set)});
 }
-
-const std::vector<OptionDef>& optionTable() { return table(); }
 
 std::string parseOptions(int argc, const char* const* argv, Options& out) {
     for (int i = 1; i < argc; ++i) {

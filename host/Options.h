@@ -46,8 +46,6 @@ struct OptionRow {
     OptionRow(std::string name, std::string arg, std::string help, OptionSetter set);
 };
 
-const std::vector<OptionDef>& optionTable();
-
 // Parses argv[1..]; returns "" or a message naming the bad option.
 std::string parseOptions(int argc, const char* const* argv, Options& out);
 void printHelp(std::FILE* to);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kiwadorin: %s\n", err.c_str());
         status = 1;
     } else {
-        kw::Executor ex(opts);
+        kw::Executor ex;
         status = ex.run(script);
         if (!opts.headless && status == 0) kw::runWindowUntilClosed();
     }

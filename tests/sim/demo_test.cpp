@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <set>
 
 #include "sim/harness.h"
@@ -20,11 +19,8 @@ constexpr const char* kButton = "682.667 200";
 // The game's own first scene comes first unless the demo is asked for.
 const std::vector<std::string> kDemo = {"--start", "SceneDemo"};
 
-const rapidjson::Value* findNamed(const rapidjson::Value& node, const std::string& name) {
-    if (str(node, "name") == name) return &node;
-    for (auto& c : node["children"].GetArray())
-        if (auto* f = findNamed(c, name)) return f;
-    return nullptr;
+const rapidjson::Value* findNamed(const rapidjson::Value& root, const std::string& name) {
+    return sim::findNode(root, [&name](const rapidjson::Value& n) { return str(n, "name") == name; });
 }
 
 std::vector<double> numbers(const rapidjson::Value& node, const char* key) {
@@ -61,9 +57,11 @@ void checkNodeFormat(const rapidjson::Value& n, const std::string& path) {
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + static_cast<long>(leading.size())), leading);
     EXPECT_EQ(keys.back(), "children");
 
-    static const std::set<std::string> common = {"type", "name", "tag",   "z",        "visible", "opacity",
-                                                 "pos",  "world", "box",  "size",     "scale",   "rotation",
-                                                 "anchor", "actions", "color", "children"};
+    static const std::set<std::string> common = [] {
+        std::set<std::string> c(leading.begin(), leading.end());
+        c.insert({"color", "children"});
+        return c;
+    }();
     static const std::set<std::string> typed = {"frame",     "text", "enabled", "selected", "index",
                                                 "percent",   "particles", "offset", "skeleton", "web"};
     for (auto& m : n.GetObject()) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/FileUtils.h"
+
 namespace sim {
 
 namespace fs = std::filesystem;
@@ -27,12 +29,7 @@ TempDir::~TempDir() {
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string slurp(const std::string& path) { return eng::FileUtils::getInstance()->getStringFromFile(path); }
 
 // {"t":<seconds with exactly 3 decimals>,"ev":"<name>" and then a field or the end.
 bool hasTraceHead(const std::string& line) {
@@ -166,6 +163,13 @@ rapidjson::Document Result::json(const std::string& name) const {
     d.Parse(text.c_str());
     if (d.HasParseError()) ADD_FAILURE() << name << " is not JSON: " << text.substr(0, 200);
     return d;
+}
+
+const rapidjson::Value* findNode(const rapidjson::Value& node, const std::function<bool(const rapidjson::Value&)>& test) {
+    if (test(node)) return &node;
+    for (auto& c : node["children"].GetArray())
+        if (auto* f = findNode(c, test)) return f;
+    return nullptr;
 }
 
 std::string str(const rapidjson::Value& v, const char* key) {

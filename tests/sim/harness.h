@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ public:
 private:
     std::string path_;
 };
+
+// The first node of a dumped tree, depth first from `node`, that passes `test`; null when none does.
+const rapidjson::Value* findNode(const rapidjson::Value& node, const std::function<bool(const rapidjson::Value&)>& test);
 
 // String field of an object, "" when absent or not a string.
 std::string str(const rapidjson::Value& v, const char* key);

@@ -1,78 +1,26 @@
 // The runner's network pieces end to end: server overrides, net-idle and web-nav, with the
 // demo scene fetching from a server on 127.0.0.1 that the test starts.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <thread>
-
+#include "net/TestServer.h"
 #include "sim/harness.h"
 
-namespace {
-
-// Python's standard-library HTTP server on an ephemeral port, serving a folder.
-class LocalServer {
-public:
-    explicit LocalServer(const std::string& root) {
-        portFile_ = root + "/.port";
-        std::string code =
-            "import http.server,functools,sys\n"
-            "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
-            "    def log_message(self,*a): pass\n"
-            "h=functools.partial(Quiet,directory=sys.argv[1])\n"
-            "s=http.server.ThreadingHTTPServer(('127.0.0.1',0),h)\n"
-            "open(sys.argv[2],'w').write(str(s.server_address[1]))\n"
-            "s.serve_forever()\n";
-        pid_ = fork();
-        if (pid_ == 0) {
-            execlp("python3", "python3", "-c", code.c_str(), root.c_str(), portFile_.c_str(), nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && port_ == 0; ++i) {
-            std::ifstream in(portFile_);
-            in >> port_;
-            if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
-    ~LocalServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string portFile_;
-};
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-}  // namespace
-
 TEST(RunnerNet, DemoFetchesThroughTheServerAndNetIdleWaitsForIt) {
-    sim::TempDir site;
-    writeFile(site.path() + "/demo.html", "<html><body>hello</body></html>");
-    writeFile(site.path() + "/demo.txt", "hello");
-    writeFile(site.path() + "/demo.png", "not really a picture");
-    LocalServer server(site.path());
-    ASSERT_GT(server.port(), 0);
+    TestServer server;
+    server.route("/demo.html", {200, "<html><body>hello</body></html>"});
+    server.route("/demo.txt", {200, "hello"});
+    server.route("/demo.png", {200, "not really a picture"});
 
+    const std::string base = server.url("");
     sim::Run r;
-    r.args = {"--start", "SceneDemo2", "--content-server", server.url()};
+    r.args = {"--start", "SceneDemo2", "--content-server", base};
     const std::string secret = "5e0d2b9a47f1c86e3d05b2a9f714c8e6";
-    r.script = "net-idle 20\ndump after.json\nweb-nav " + server.url() + "/demo.txt\nnet-idle 20\n" +
-               "web-nav " + server.url() + "/nothing?key=" + secret + "&platform=android\nnet-idle 20\n";
+    r.script = "net-idle 20\ndump after.json\nweb-nav " + server.url("/demo.txt") + "\nnet-idle 20\n" +
+               "web-nav " + base + "/nothing?key=" + secret + "&platform=android\nnet-idle 20\n";
     auto res = sim::run(r);
     ASSERT_EQ(res.status, 0) << res.err;
 
-    const auto* http = res.find("http", "url", (server.url() + "/demo.txt").c_str());
+    const auto* http = res.find("http", "url", server.url("/demo.txt").c_str());
     ASSERT_NE(http, nullptr) << res.traceText;
     EXPECT_EQ(sim::num(*http, "status"), 200);
     auto downloads = res.events("download");
@@ -81,59 +29,38 @@ TEST(RunnerNet, DemoFetchesThroughTheServerAndNetIdleWaitsForIt) {
     EXPECT_NE(res.find("web", "op", "finished"), nullptr);
     EXPECT_NE(res.find("web", "op", "navigate"), nullptr);
     // the API key travels in the query; the trace and the log show it only as ***
-    const std::string hidden = server.url() + "/nothing?key=***&platform=android";
+    const std::string hidden = base + "/nothing?key=***&platform=android";
     EXPECT_NE(res.find("web", "url", hidden.c_str()), nullptr) << res.traceText;
     EXPECT_EQ(res.traceText.find(secret), std::string::npos);
     EXPECT_EQ(res.err.find(secret), std::string::npos);
 
     // the dump shows the skeleton and the web view with their own fields
     auto dump = res.json("after.json");
-    const rapidjson::Value* skeleton = nullptr;
-    const rapidjson::Value* web = nullptr;
-    std::vector<const rapidjson::Value*> stack{&dump["root"]};
-    while (!stack.empty()) {
-        const auto* n = stack.back();
-        stack.pop_back();
-        if (n->HasMember("skeleton")) skeleton = &(*n)["skeleton"];
-        if (n->HasMember("web")) web = &(*n)["web"];
-        for (auto& c : (*n)["children"].GetArray()) stack.push_back(&c);
-    }
+    auto withField = [&dump](const char* key) -> const rapidjson::Value* {
+        const auto* n = sim::findNode(dump["root"], [key](const rapidjson::Value& v) { return v.HasMember(key); });
+        return n ? &(*n)[key] : nullptr;
+    };
+    const rapidjson::Value* skeleton = withField("skeleton");
+    const rapidjson::Value* web = withField("web");
     ASSERT_NE(skeleton, nullptr);
     EXPECT_EQ(sim::str(*skeleton, "json"), "spine/Awan.json");
     EXPECT_EQ(sim::str((*skeleton)["tracks"][0], "animation"), "AwanIdle");
     ASSERT_NE(web, nullptr);
-    EXPECT_EQ(sim::str(*web, "url"), server.url() + "/demo.html");
+    EXPECT_EQ(sim::str(*web, "url"), server.url("/demo.html"));
     EXPECT_FALSE((*web)["loading"].GetBool());
 }
 
 TEST(RunnerNet, NetIdleTimesOutNamingWhatIsInFlightAndServerOptionsAreChecked) {
-    // a server that accepts and never answers
-    sim::TempDir site;
-    std::string portFile = site.path() + "/.port";
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("python3", "python3", "-c",
-               "import socket,sys,time\n"
-               "s=socket.socket();s.bind(('127.0.0.1',0));s.listen(8)\n"
-               "open(sys.argv[1],'w').write(str(s.getsockname()[1]))\n"
-               "c=[]\n"
-               "while True: c.append(s.accept())\n",
-               portFile.c_str(), nullptr);
-        _exit(127);
-    }
-    int port = 0;
-    for (int i = 0; i < 200 && port == 0; ++i) {
-        std::ifstream in(portFile);
-        in >> port;
-        if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_GT(port, 0);
+    // a server that takes every request of the demo and never answers
+    TestServer server;
+    TestServer::Reply silent;
+    silent.sendHeaders = false;
+    silent.stall = true;
+    for (const char* path : {"/demo.html", "/demo.txt", "/demo.png"}) server.route(path, silent);
     sim::Run r;
-    r.args = {"--start", "SceneDemo2", "--content-server", "http://127.0.0.1:" + std::to_string(port)};
+    r.args = {"--start", "SceneDemo2", "--content-server", server.url("")};
     r.script = "net-idle 0.5\n";
     auto res = sim::run(r);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
     EXPECT_EQ(res.status, 1);
     EXPECT_NE(res.err.find("still in flight"), std::string::npos) << res.err;
     EXPECT_NE(res.err.find("demo.png"), std::string::npos) << res.err;
