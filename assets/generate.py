@@ -13,6 +13,7 @@ import argparse
 import base64
 import colorsys
 import concurrent.futures
+import glob
 import hashlib
 import io
 import json
@@ -66,17 +67,59 @@ def _seconds(where, value):
     return float(value)
 
 
-def load_manifest(path):
-    """The manifest, checked and brought into one shape (plain lists and dicts, JSON-able)."""
+SECTIONS = ("packs", "pictures", "skeletons", "sounds", "fonts")
+
+
+def _read_json(path):
     try:
         with open(path, encoding="utf-8") as f:
             raw = json.load(f)
     except (OSError, ValueError) as e:
         raise ManifestError(f"{path}: {e}")
-    known = {"packs", "pictures", "skeletons", "sounds", "fonts"}
+    if not isinstance(raw, dict):
+        raise ManifestError(f"{path}: expected one JSON object")
     for key in raw:
-        if not key.startswith("_") and key not in known:
-            raise ManifestError(f"unknown section {key!r}")
+        if not key.startswith("_") and key not in SECTIONS:
+            raise ManifestError(f"{path}: unknown section {key!r}")
+    return raw
+
+
+def manifest_files(path):
+    """The manifest and its fragments: every manifest.d/*.json beside it, in name order, so
+    that each scene can list its assets in a file of its own."""
+    frag_dir = os.path.join(os.path.dirname(os.path.abspath(path)), "manifest.d")
+    frags = sorted(glob.glob(os.path.join(frag_dir, "*.json"))) if os.path.isdir(frag_dir) else []
+    return [path] + frags
+
+
+def _merge(files):
+    """One raw manifest from several files. A pack may take frames from several files; any
+    other name may be listed once only."""
+    merged = {s: {} for s in SECTIONS}
+    where = {s: {} for s in SECTIONS}
+    for path in files:
+        raw = _read_json(path)
+        for section in SECTIONS:
+            for name, value in raw.get(section, {}).items():
+                if name.startswith("_"):
+                    continue
+                if section == "packs":
+                    pack = merged["packs"].setdefault(name, {"frames": {}})
+                    for frame, size in value.get("frames", {}).items():
+                        if frame in pack["frames"] and not frame.startswith("_"):
+                            raise ManifestError(f"{path}: packs.{name}.frames.{frame} is already listed")
+                        pack["frames"][frame] = size
+                    continue
+                if name in merged[section]:
+                    raise ManifestError(f"{path}: {section}.{name} is already listed in {where[section][name]}")
+                merged[section][name] = value
+                where[section][name] = os.path.basename(path)
+    return merged
+
+
+def load_manifest(path):
+    """The manifest, checked and brought into one shape (plain lists and dicts, JSON-able)."""
+    raw = _merge(manifest_files(path))
 
     out = {"packs": {}, "pictures": {}, "skeletons": {}, "sounds": {}, "fonts": {}}
     frame_owner = {}
@@ -190,42 +233,14 @@ class Fonts:
         return None
 
 
-def _split_camel(text):
-    cuts = [i for i in range(1, len(text)) if text[i].isupper() or (text[i].isdigit() and not text[i - 1].isdigit())]
-    if not cuts:
-        return None
-    mid = min(cuts, key=lambda i: abs(i - len(text) / 2))
-    return [text[:mid], text[mid:]]
-
-
-def _layout_text(fonts, name, w, h, inner_w, inner_h):
-    """Lines (text, size) for a picture: its name, the folder if it has one, its pixel size."""
-    folder, _, base = name.rpartition("/")
-    stem = base.rsplit(".", 1)[0]
-    cap = 28
-    main = fonts.fit(stem, inner_w, inner_h, cap)
-    lines = [(stem, main)] if main else []
-    if (main is None or main < 11) and len(stem) > 10:
-        parts = _split_camel(stem)
-        if parts:
-            sizes = [fonts.fit(p, inner_w, inner_h / 2, cap) for p in parts]
-            if all(sizes) and min(sizes) > (main or 0):
-                lines = [(p, min(sizes)) for p in parts]
-    if not lines:
-        lines = [(stem, 7)]
-    main_size = lines[0][1]
-    extra = []
-    if folder:
-        s = fonts.fit(folder, inner_w, inner_h, max(7, min(14, main_size * 2 // 3)))
-        if s:
-            extra.append((folder, s))
-    s = fonts.fit(f"{w}x{h}", inner_w, inner_h, max(7, min(12, main_size * 2 // 3)))
-    if s:
-        extra.append((f"{w}x{h}", s))
-    # Drop the small lines first when the picture is too low for all of them.
-    while extra and sum(sz * 1.2 for _, sz in lines + extra) > inner_h:
-        extra.pop()
-    return lines + extra
+def _corner_label(fonts, name, inner_w):
+    """The picture's name, small, so that the game's own texts drawn over it stay readable."""
+    stem = name.rpartition("/")[2].rsplit(".", 1)[0]
+    size = fonts.fit(stem, inner_w, 14, 11)
+    while size is None and len(stem) > 4:
+        stem = stem[:-2] + "…" if not stem.endswith("…") else stem[:-3] + "…"
+        size = fonts.fit(stem, inner_w, 14, 11)
+    return stem, size or 7
 
 
 def draw_picture(fonts, name, w, h, style):
@@ -259,14 +274,14 @@ def draw_picture(fonts, name, w, h, style):
         d.ellipse(box, fill=fill, outline=edge, width=bw)
         inner_w, inner_h = w * 0.72, h * 0.72
 
-    lines = _layout_text(fonts, name, w, h, max(1, inner_w), max(1, inner_h))
-    total = sum(size * 1.2 for _, size in lines)
-    y = h / 2 - total / 2
-    for text, size in lines:
-        y += size * 0.6
-        d.text((w / 2, y), text, font=fonts.get(size), fill=(255, 255, 255, 255), anchor="mm",
-               stroke_width=2 if size >= 18 else 1, stroke_fill=(0, 0, 0, 255))
-        y += size * 0.6
+    text, size = _corner_label(fonts, name, max(1, inner_w))
+    if style == "ellipse":
+        # An oval has no corners: the name sits low in the middle, inside the outline.
+        at, anchor = (w / 2, h - max(h * 0.12, bw + size)), "ms"
+    else:
+        at, anchor = (bw + 3, bw + 2), "la"
+    d.text(at, text, font=fonts.get(size), fill=(255, 255, 255, 255), anchor=anchor,
+           stroke_width=1, stroke_fill=(0, 0, 0, 255))
     return img
 
 
