@@ -8,6 +8,7 @@
 #include "engine/Ease.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
+#include "engine/LaunchLayout.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "engine/UserDefault.h"
@@ -21,7 +22,7 @@ Scene* freshStage() {
     Director::reset();
     auto* d = Director::getInstance();
     d->setOpenGLView(GLView::createWithFrameSize("bench", Size(1920, 1080)));
-    d->getOpenGLView()->setDesignResolutionSize(1366, 768, ResolutionPolicy::FIXED_HEIGHT);
+    applyLaunchLayout(d->getOpenGLView(), LaunchLayout{{1366, 768}, {1366, 768}});
     auto* scene = Scene::create();
     d->runWithScene(scene);
     d->step(1.0f / 60);

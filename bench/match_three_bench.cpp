@@ -7,8 +7,10 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/GameApp.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/LaunchLayout.h"
 #include "engine/Particles.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
@@ -34,7 +36,7 @@ struct Stage {
         Director::reset();
         auto* d = Director::getInstance();
         d->setOpenGLView(GLView::createWithFrameSize("bench", Size(1920, 1080)));
-        d->getOpenGLView()->setDesignResolutionSize(1366, 768, ResolutionPolicy::FIXED_HEIGHT);
+        GlobalVar::relativeSize = applyLaunchLayout(d->getOpenGLView(), GameApp::kLaunchLayout);
         dir = std::filesystem::temp_directory_path() / "kw-bench-match3";
         std::filesystem::create_directories(dir);
         auto* files = FileUtils::getInstance();
@@ -42,7 +44,6 @@ struct Stage {
         files->setWritablePath(dir.string() + "/");
         UserDefault::reset();
         for (int i = 0; i <= 5; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
-        GlobalVar::relativeSize = Vec2((d->getVisibleSize().width - 1024) / 2, 0);
         RandomEngine::seed(seed);
         Scene* scene = SceneBermain06MatchThree::scene();
         d->runWithScene(scene);

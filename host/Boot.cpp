@@ -9,11 +9,17 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/LaunchLayout.h"
 #include "engine/Random.h"
 #include "engine/SceneRegistry.h"
 #include "engine/UserDefault.h"
 
 namespace kw {
+
+namespace {
+// The demo lays itself out as the game does: 768 points high, at most 1366 wide.
+constexpr eng::LaunchLayout kDemoLayout{{1366, 768}, {1366, 768}};
+}  // namespace
 
 DataDir::~DataDir() {
     if (temporary_ && !path_.empty()) eng::FileUtils::getInstance()->removeDirectory(path_);
@@ -67,13 +73,11 @@ std::string bootFirstScene(const Options& o, std::unique_ptr<eng::Application>& 
         director->setOpenGLView(eng::GLView::createWithFrameSize(hooks.viewName, frame));
         if (!app->applicationDidFinishLaunching()) return "the game's launch failed";
     } else {
-        // The demo lays itself out as the game does: 768 points high, at most 1366 wide.
         auto* view = eng::GLView::createWithFrameSize(hooks.viewName, frame);
         director->setOpenGLView(view);
         director->setDisplayStats(false);
         director->setAnimationInterval(1.0 / 60);
-        view->setDesignResolutionSize(1366, 768, eng::ResolutionPolicy::FIXED_HEIGHT);
-        if (view->getVisibleSize().width > 1366) view->setDesignResolutionSize(1366, 768, eng::ResolutionPolicy::SHOW_ALL);
+        eng::applyLaunchLayout(view, kDemoLayout);
         director->runWithScene(eng::SceneRegistry::createFirst([] { return eng::SceneRegistry::create(kDemoFirstScene); }));
     }
     // An application that does not honour the start name still gets the scene asked for.

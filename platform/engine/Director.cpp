@@ -13,9 +13,18 @@ namespace eng {
 
 GLView* GLView::create(const std::string& name) { return createWithFrameSize(name, Size(1920, 1080)); }
 
+namespace {
+int g_contextAttrs[6] = {8, 8, 8, 8, 24, 8};
+}
+
+void GLView::setGLContextAttrs(const int (&attrs)[6]) { std::copy(attrs, attrs + 6, g_contextAttrs); }
+
+const int (&GLView::glContextAttrs())[6] { return g_contextAttrs; }
+
 GLView* GLView::createWithFrameSize(const std::string& name, Size frame) {
     auto* v = new GLView();
     v->name_ = name;
+    std::copy(g_contextAttrs, g_contextAttrs + 6, v->attrs_);
     v->frame_ = frame;
     v->design_ = v->requestedDesign_ = frame;
     v->apply();

@@ -35,6 +35,10 @@ public:
     // Screen pixels (origin top-left, as windows report them) to design points.
     Vec2 screenToDesign(Vec2 px) const;
     bool isOpenGLReady() const { return true; }
+    // The surface bits (red, green, blue, alpha, depth, stencil) every view created from now on
+    // asks for; an application sets them before its view exists.
+    static void setGLContextAttrs(const int (&attrs)[6]);
+    static const int (&glContextAttrs())[6];
     void setContextAttrs(int r, int g, int b, int a, int depth, int stencil);
     int contextAttr(int i) const { return attrs_[i]; }
 

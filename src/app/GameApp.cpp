@@ -11,17 +11,15 @@
 #include "engine/net/Net.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "frame/Routes.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 
 namespace {
 
-const eng::Size designSize(1366, 768);
-const eng::Size layoutSize(1024, 768);
-
 constexpr const char* kViewName = "ParviComponent";
-constexpr const char* kSplash = "SceneSplash";
-constexpr const char* kGameSelection = "ScenePilihBermain";
+using routes::kGameSelection;
+using routes::kSplash;
 
 GameApp::ServiceInit g_houseAdsInit = nullptr;
 
@@ -57,7 +55,8 @@ void GameApp::setHouseAdsInit(ServiceInit init) { g_houseAdsInit = init; }
 GameApp::ServiceInit GameApp::houseAdsInit() { return g_houseAdsInit; }
 
 void GameApp::initGLContextAttrs() {
-    // The view may not exist yet; launch hands the attributes to whichever view it runs on.
+    // Before the view exists: the surface is created with these bits.
+    eng::GLView::setGLContextAttrs(kContextAttrs);
 }
 
 std::string GameApp::firstSceneName() {
@@ -68,16 +67,24 @@ std::string GameApp::firstSceneName() {
     return "";
 }
 
-void GameApp::prepareWithoutSplash() {
+int GameApp::languageFromStore(int stored) {
+    if (stored == 0 || stored == 1) return stored;
+    // Pictures and addresses are chosen by this number: an unknown one would ask for ones
+    // that do not exist.
+    eng::log("GameApp: stored \"lang\" %d is neither 0 nor 1; reading it as 0", stored);
+    return 0;
+}
+
+void GameApp::loadPlayerChoices() {
     auto* store = eng::UserDefault::getInstance();
-    GlobalVar::language = store->getIntegerForKey("lang", 0);
+    GlobalVar::language = languageFromStore(store->getIntegerForKey("lang", 0));
     CustomVar::isFirstPlay[0] = store->getBoolForKey("FirstPlay1", true);
     CustomVar::isFirstPlay[1] = store->getBoolForKey("FirstPlay2", true);
-    char pack[32];
-    for (int i = 0; i < 6; ++i) {
-        std::snprintf(pack, sizeof pack, "Kiwadorin-%d", i);
-        ParviRes::loadTexturePack(pack);
-    }
+}
+
+void GameApp::prepareWithoutSplash() {
+    loadPlayerChoices();
+    for (const char* pack : kGamePacks) ParviRes::loadTexturePack(pack);
 }
 
 bool GameApp::applicationDidFinishLaunching() {
@@ -92,21 +99,11 @@ bool GameApp::applicationDidFinishLaunching() {
         view = eng::GLView::create(kViewName);
         director->setOpenGLView(view);
     }
-    const int* a = kContextAttrs;
-    view->setContextAttrs(a[0], a[1], a[2], a[3], a[4], a[5]);
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60);
 
-    // The whole height always shows; screens wider than the design width letter-box instead of
-    // showing more than 1366 points.
-    view->setDesignResolutionSize(designSize.width, designSize.height, eng::ResolutionPolicy::FIXED_HEIGHT);
-    if (director->getVisibleSize().width > designSize.width)
-        view->setDesignResolutionSize(designSize.width, designSize.height, eng::ResolutionPolicy::SHOW_ALL);
-
-    eng::Size window = director->getVisibleSize();
-    GlobalVar::relativeSize = eng::Vec2((window.width - layoutSize.width) * 0.5f,
-                                        (window.height - layoutSize.height) * 0.5f);
+    GlobalVar::relativeSize = eng::applyLaunchLayout(view, kLaunchLayout);
 
     if (g_houseAdsInit) g_houseAdsInit();
 

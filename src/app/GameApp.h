@@ -6,9 +6,11 @@
 // loads the library; it is not exported (the shared library's symbol table is the bridge's).
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "engine/Application.h"
+#include "engine/LaunchLayout.h"
 
 class GameApp : public eng::Application {
 public:
@@ -35,8 +37,21 @@ public:
     // scene is not the splash.
     static void prepareWithoutSplash();
 
+    // The part of it the splash runs itself: the player's stored choices, read before any scene
+    // uses them.
+    static void loadPlayerChoices();
+    // The stored "lang" as the game reads it: only 0 (Indonesian) and 1 (English) mean anything,
+    // so any other value is taken as 0.
+    static int languageFromStore(int stored);
+    // The packs every scene after the splash draws its pictures from, in loading order. They
+    // stay loaded for the whole run.
+    static constexpr std::array<const char*, 6> kGamePacks = {"Kiwadorin-0", "Kiwadorin-1", "Kiwadorin-2",
+                                                              "Kiwadorin-3", "Kiwadorin-4", "Kiwadorin-5"};
+
     // Red, green, blue, alpha, depth, stencil bits the surface is asked for.
     static constexpr int kContextAttrs[6] = {8, 8, 8, 8, 24, 8};
+    // The 1366 x 768 design space with the content in a centred 1024 x 768 frame.
+    static constexpr eng::LaunchLayout kLaunchLayout{{1366, 768}, {1024, 768}};
 };
 
 // Creates the single GameApp (a previous one is destroyed). jniEnv is the host's JNIEnv*, null

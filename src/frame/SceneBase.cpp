@@ -3,16 +3,21 @@
 #include <vector>
 
 #include "bridge/ParviAnalytics.h"
+#include "engine/Sprite.h"
+#include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/ParviRes.h"
 #include "services/ParviAudio.h"
 
 namespace {
 constexpr const char* kMusicKeeperKey = "checkMusic";
+constexpr float kMusicKeeperPeriod = 0.5f;
+constexpr const char* kTouchSound = "sfx/touch";
 }
 
 bool SceneBase::init() {
     if (!eng::Layer::init()) return false;
-    ParviAnalytics::logScreen(screenName());
+    if (reportsScreenAtBuild()) reportScreen();
 
     auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
     if (hasTouchListener()) {
@@ -47,6 +52,7 @@ bool SceneBase::init() {
             if (child->getTag() != kNoShiftTag) child->setPositionX(child->getPositionX() + rx);
     }
 
+    afterLayout();
     playOpening();
     return true;
 }
@@ -56,7 +62,7 @@ void SceneBase::playOpening() {
     afterOpening();
 }
 
-void SceneBase::afterOpening() { freeze = false; }
+void SceneBase::afterOpening() { unfreeze(); }
 
 void SceneBase::playClosing() {
     freeze = true;
@@ -64,22 +70,30 @@ void SceneBase::playClosing() {
 }
 
 void SceneBase::afterClosing() {
-    GlobalVar::layerCleanup(this);
+    if (closingCleanup() == Cleanup::Tree)
+        GlobalVar::layerCleanup(this);
+    else
+        stopAllActions();
     ParviAudio::stopAllEffects();
     onLeave();
-    float fade = 0.35f;
-    if (eng::Scene* next = routeFor(goTo, fade)) replaceWith(next, fade);
+    Route route = routeFor(goTo);
+    if (!route.scene) return;
+    if (eng::Scene* next = eng::SceneRegistry::create(route.scene)) replaceWith(next, route.fade);
 }
 
 void SceneBase::unfreeze() { freeze = false; }
 
-void SceneBase::pressButton(int code) {
-    if (freeze) return;
+void SceneBase::reportScreen() { ParviAnalytics::logScreen(screenName()); }
+
+void SceneBase::pressButton(int code, bool ignoreFreeze) {
+    if (freeze && !ignoreFreeze) return;
     goTo = code;
     playClosing();
     // After the closing on purpose: where the closing is immediate the tap is heard in the fade.
-    ParviAudio::playEffect("sfx/touch");
+    ParviAudio::playEffect(kTouchSound);
 }
+
+void SceneBase::ButtonHomeCallback(eng::Ref*) { pressButton(0); }
 
 void SceneBase::replaceWith(eng::Scene* next, float fade) {
     if (!next) return;
@@ -96,12 +110,33 @@ eng::Menu* SceneBase::createMenu() {
     return m;
 }
 
+eng::MenuItemSprite* SceneBase::twoImageButton(const std::string& normal, const std::string& pressed,
+                                               eng::MenuItem::Callback callback) const {
+    auto* item = eng::MenuItemSprite::create(ParviRes::createSprite(normal), ParviRes::createSprite(pressed),
+                                             std::move(callback));
+    if (!item) eng::log("%s: button %s could not be built", getTypeName(), normal.c_str());
+    return item;
+}
+
+eng::MenuItemSprite* SceneBase::addHomeButton(eng::Vec2 pos) {
+    homeButton = twoImageButton("ButtonHome1.png", "ButtonHome2.png", [this](eng::Ref* s) { ButtonHomeCallback(s); });
+    if (!homeButton) return nullptr;
+    homeButton->setPosition(pos);
+    if (menu) menu->addChild(homeButton);
+    return homeButton;
+}
+
 void SceneBase::onKeyPressed(eng::KeyCode key, eng::Event*) {
     if (key == eng::KeyCode::KEY_BACK) onBackKey();
 }
 
+void SceneBase::onBackKey() {
+    // Through the button itself, so the back key obeys what the button obeys (freeze, enabled).
+    if (homeButton) homeButton->activate();
+}
+
 void SceneBase::startMusicKeeper() {
-    schedule([this](float dt) { checkMusic(dt); }, 0.5f, kMusicKeeperKey);
+    schedule([this](float dt) { checkMusic(dt); }, kMusicKeeperPeriod, kMusicKeeperKey);
 }
 
 void SceneBase::checkMusic(float) {

@@ -4,8 +4,6 @@
 
 #include "engine/Random.h"
 
-bool MatchThreeBoard::CellList::contains(int c) const { return std::find(begin(), end(), c) != end(); }
-
 MatchThreeBoard::MatchThreeBoard() { slot_.fill(kNoKind); }
 
 int MatchThreeBoard::roll(int timeLeft) {

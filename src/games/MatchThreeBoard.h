@@ -30,10 +30,10 @@ public:
         return {130.0f + 85.0f * static_cast<float>(column(i)), 143.0f + 80.0f * static_cast<float>(row(i))};
     }
     // Neighbours in search order (left, up, right, down); -1 where there is none.
-    static constexpr int left(int i) { return i > 5 ? i - 6 : -1; }
-    static constexpr int up(int i) { return i % 6 != 5 ? i + 1 : -1; }
-    static constexpr int right(int i) { return i < 54 ? i + 6 : -1; }
-    static constexpr int down(int i) { return i % 6 != 0 ? i - 1 : -1; }
+    static constexpr int left(int i) { return column(i) > 0 ? i - kRows : -1; }
+    static constexpr int up(int i) { return row(i) != kRows - 1 ? i + 1 : -1; }
+    static constexpr int right(int i) { return column(i) < kColumns - 1 ? i + kRows : -1; }
+    static constexpr int down(int i) { return row(i) != 0 ? i - 1 : -1; }
 
     // Highest kind that may be rolled with this many seconds left.
     static constexpr int maxKind(int timeLeft) { return timeLeft <= 29 ? 5 : timeLeft <= 59 ? 4 : 3; }
@@ -45,7 +45,6 @@ public:
         void push(int c) { cells[static_cast<size_t>(count++)] = c; }
         const int* begin() const { return cells.data(); }
         const int* end() const { return cells.data() + count; }
-        bool contains(int c) const;
     };
     // Which cells an operation touched, however often.
     using CellMask = std::array<bool, kCells>;

@@ -13,7 +13,6 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
-#include "scenes/ScenePilihBermain.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 
@@ -21,9 +20,49 @@ KW_SCENE(SceneBermain06MatchThree);
 
 namespace {
 
+// --- tuning
 constexpr const char* kCellImage = "SceneBermain06MatchThree/PanelMatchThree.png";
 constexpr const char* kTimerKey = "timer";
+constexpr float kTimerPeriod = 1.0f;
 constexpr float kMonsterScale = 0.75f;
+constexpr float kSelectedScale = 0.6f;
+constexpr double kPulseTime = 0.75;
+constexpr uint8_t kSelectedOpacity = 150;
+
+const eng::Vec2 kBackgroundAt{512, 384};
+const eng::Vec2 kBoardAt{512, 344};
+const eng::Vec2 kHomeStart{-40, 708};
+constexpr float kHomeSlide = 110;  // to 70 points from the screen's left edge
+constexpr double kHomeSlideTime = 0.5;
+// The panels fall from 200 points above their place, by x in the content frame.
+constexpr float kPanelDropFrom = 898;
+constexpr float kPanelDrop = 200;
+constexpr double kPanelDropTime = 1;
+constexpr float kScorePanelX = 837, kTimePanelX = 637, kTimerLabelX = 667, kScoreLabelX = 867;
+constexpr double kMusicKeeperDelay = 0.5;
+
+// Pops: one point per monster, 0.02 s apart; the falls start 0.3 s after the pop.
+constexpr int kBurstParticles = 300;
+constexpr double kScoreStep = 0.02;
+constexpr double kReorderDelay = 0.3;
+// Falls and drops: a column of gap g falls (g - 1) * 0.08 s to 82 points above its cell, then
+// bounces in; new monsters appear 125 points above the column's top cell.
+constexpr double kFallPerCell = 0.08;
+constexpr double kFallBounce = 0.265;
+constexpr float kFallOvershoot = 82;
+constexpr float kDropFrom = 125;
+constexpr double kDropFade = 0.09;
+constexpr double kDropTime = 0.3, kDropTimePerRow = 0.06, kDropBounce = 0.19875;
+constexpr double kDropColumnStep = 0.05, kDropCellStep = 0.12;
+// A stuck board: its caption, then the monsters shrink away 0.025 s apart from both ends.
+constexpr double kStuckDelay = 0.5;
+constexpr double kStuckClearStart = 0.5, kStuckClearStep = 0.025, kStuckShrink = 0.25;
+constexpr double kStuckDealAgain = 1.55;
+constexpr double kCaptionIn = 0.5, kCaptionHold = 1.25, kCaptionOut = 0.5;
+// The end of the round: the home button backs out, the panel follows.
+constexpr float kHomeBackOut = -250;
+constexpr double kHomeBackOutTime = 1;
+constexpr double kPanelDelay = 0.5;
 
 std::string monsterImage(int kind) {
     char name[64];
@@ -54,8 +93,8 @@ void SceneBermain06MatchThree::buildContent() {
     boardPanel = ParviRes::createSprite("SceneBermain06MatchThree/PanelBermainMatchThree.png");
     scorePanel = ParviRes::createSprite("SceneBermain06MatchThree/PanelScore.png");
     timePanel = ParviRes::createSprite("SceneBermain06MatchThree/PanelWaktu.png");
-    if (background) background->setPosition(512, 384);
-    if (boardPanel) boardPanel->setPosition(512, 344);
+    if (background) background->setPosition(kBackgroundAt);
+    if (boardPanel) boardPanel->setPosition(kBoardAt);
 
     timerLabel = panelLabel("00:00");
     scoreLabel = panelLabel("0");
@@ -79,15 +118,7 @@ void SceneBermain06MatchThree::buildContent() {
     if (timerLabel) addChild(timerLabel);
     if (scoreLabel) addChild(scoreLabel);
 
-    homeButton = eng::MenuItemSprite::create(ParviRes::createSprite("ButtonHome1.png"),
-                                             ParviRes::createSprite("ButtonHome2.png"),
-                                             [this](eng::Ref* s) { ButtonHomeCallback(s); });
-    if (homeButton) {
-        homeButton->setPosition(70 - GlobalVar::relativeSize.x, 708);
-        menu->addChild(homeButton);
-    } else {
-        eng::log("SceneBermain06MatchThree: the home button could not be built");
-    }
+    addHomeButton(kHomeStart);
 }
 
 eng::Sprite* SceneBermain06MatchThree::newPlaceholder() {
@@ -103,20 +134,21 @@ eng::Sprite* SceneBermain06MatchThree::newPlaceholder() {
 void SceneBermain06MatchThree::playOpening() {
     freeze = true;
     const float rx = GlobalVar::relativeSize.x;
-    if (homeButton) {
-        homeButton->setPosition(-40, 708);
-        homeButton->runAction(eng::EaseBackOut::create(eng::MoveBy::create(0.5, eng::Vec2(110 - rx, 0))));
-    }
+    // The menu was shifted by rx: the slide takes that back so the button ends near the edge.
+    if (homeButton)
+        homeButton->runAction(
+            eng::EaseBackOut::create(eng::MoveBy::create(kHomeSlideTime, eng::Vec2(kHomeSlide - rx, 0))));
     const std::pair<eng::Node*, float> panels[] = {
-        {scorePanel, 837}, {timePanel, 637}, {timerLabel, 667}, {scoreLabel, 867}};
+        {scorePanel, kScorePanelX}, {timePanel, kTimePanelX}, {timerLabel, kTimerLabelX}, {scoreLabel, kScoreLabelX}};
     for (auto [node, x] : panels) {
         if (!node) continue;
-        node->setPosition(rx + x, 898);
+        node->setPosition(rx + x, kPanelDropFrom);
         node->setOpacity(0);
-        node->runAction(eng::Spawn::create(eng::EaseBounceOut::create(eng::MoveBy::create(1, eng::Vec2(0, -200))),
-                                           eng::FadeIn::create(1)));
+        node->runAction(eng::Spawn::create(
+            eng::EaseBounceOut::create(eng::MoveBy::create(kPanelDropTime, eng::Vec2(0, -kPanelDrop))),
+            eng::FadeIn::create(kPanelDropTime)));
     }
-    after(0.5, [this] { startMusicKeeper(); });
+    after(kMusicKeeperDelay, [this] { startMusicKeeper(); });
     // Play starts at once; the panels are still falling in.
     afterOpening();
 }
@@ -124,7 +156,7 @@ void SceneBermain06MatchThree::playOpening() {
 void SceneBermain06MatchThree::afterOpening() {
     SceneBase::afterOpening();
     generator();
-    schedule([this](float dt) { timer(dt); }, 1.0f, kTimerKey);
+    schedule([this](float dt) { timer(dt); }, kTimerPeriod, kTimerKey);
 }
 
 // --- input
@@ -157,10 +189,6 @@ bool SceneBermain06MatchThree::tapAt(eng::Vec2 point) {
     return true;
 }
 
-void SceneBermain06MatchThree::onBackKey() { ButtonHomeCallback(homeButton); }
-
-void SceneBermain06MatchThree::ButtonHomeCallback(eng::Ref*) { pressButton(0); }
-
 // --- selection
 
 void SceneBermain06MatchThree::checkAround(int cell, int kind) {
@@ -175,10 +203,11 @@ void SceneBermain06MatchThree::markSelected() {
     for (int c : selected) {
         eng::Sprite* m = monsters[static_cast<size_t>(c)];
         auto* pulse = eng::RepeatForever::create(
-            eng::Sequence::create(eng::ScaleTo::create(0.75, 0.6f), eng::ScaleTo::create(0.75, kMonsterScale)));
+            eng::Sequence::create(eng::ScaleTo::create(kPulseTime, kSelectedScale),
+                                  eng::ScaleTo::create(kPulseTime, kMonsterScale)));
         pulse->setTag(kPulseTag);
         m->runAction(pulse);
-        m->setOpacity(150);
+        m->setOpacity(kSelectedOpacity);
     }
     syncTags();
 }
@@ -202,7 +231,7 @@ void SceneBermain06MatchThree::popSelected() {
     double delay = 0;
     for (int c : board.popSelected()) {
         eng::Sprite* m = monsters[static_cast<size_t>(c)];
-        auto* burst = eng::ParticleExplosion::createWithTotalParticles(300);
+        auto* burst = eng::ParticleExplosion::createWithTotalParticles(kBurstParticles);
         if (burst) {
             // The monster's own frame of the sheet, so the burst shows the monster.
             burst->setTextureWithRect(m->getTexture(), m->getTextureRect());
@@ -225,9 +254,9 @@ void SceneBermain06MatchThree::popSelected() {
         monsters[static_cast<size_t>(c)] = placeholder;
         m->removeFromParent();
         after(delay, [this] { addScore(); });
-        delay += 0.02;
+        delay += kScoreStep;
     }
-    after(0.3, [this] { reorder(); });
+    after(kReorderDelay, [this] { reorder(); });
     syncTags();
 }
 
@@ -249,8 +278,8 @@ void SceneBermain06MatchThree::reorder() {
         if (old && !old->isVisible()) old->removeFromParent();
         eng::Vec2 target = cellPosition(mv.to);
         m->runAction(eng::Sequence::create(
-            eng::MoveTo::create((mv.gap - 1) * 0.08, target + eng::Vec2(0, 82)),
-            eng::EaseBounceOut::create(eng::MoveTo::create(0.265, target))));
+            eng::MoveTo::create((mv.gap - 1) * kFallPerCell, target + eng::Vec2(0, kFallOvershoot)),
+            eng::EaseBounceOut::create(eng::MoveTo::create(kFallBounce, target))));
     }
     syncTags();
     // Runs while the falls still play, on the states already updated.
@@ -277,21 +306,21 @@ double SceneBermain06MatchThree::scheduleDrops(int largest) {
     for (int c = 0; c < MatchThreeBoard::kColumns; ++c) {
         const int k = board.emptyInColumn[static_cast<size_t>(c)];
         for (int j = 0; j < k; ++j) {
-            const int cell = c * 6 + 6 - k + j;
+            const int cell = c * MatchThreeBoard::kRows + MatchThreeBoard::kRows - k + j;
             const int kind = board.state(cell);
             // A tap may pop or move this cell before its monster arrives (play resumes before
             // the last columns have dropped): the monster then lands where the placeholder it
             // was rolled into stands by then, or nowhere once that one is gone. Without this
             // a late drop replaced whatever stood in the cell, and pictures and states parted.
             eng::RefPtr<eng::Sprite> awaited(monsters[static_cast<size_t>(cell)]);
-            after(c * 0.05 + j * 0.12, [this, c, awaited, kind] {
+            after(c * kDropColumnStep + j * kDropCellStep, [this, c, awaited, kind] {
                 auto it = std::find(monsters.begin(), monsters.end(), awaited.get());
                 if (it == monsters.end()) return;
-                generate(c * 6, static_cast<int>(it - monsters.begin()), kind);
+                generate(c * MatchThreeBoard::kRows, static_cast<int>(it - monsters.begin()), kind);
             });
         }
     }
-    return largest * 0.12 + largest * 0.05;
+    return largest * kDropCellStep + largest * kDropColumnStep;
 }
 
 void SceneBermain06MatchThree::generate(int columnBase, int cell, int kind) {
@@ -301,13 +330,13 @@ void SceneBermain06MatchThree::generate(int columnBase, int cell, int kind) {
     m->setTag(kind);
     m->setOpacity(0);
     const int row = MatchThreeBoard::row(cell);
-    eng::Vec2 top = cellPosition(columnBase + 5);
+    eng::Vec2 top = cellPosition(columnBase + MatchThreeBoard::kRows - 1);
     eng::Vec2 target = cellPosition(cell);
-    m->setPosition(top + eng::Vec2(0, 125));
+    m->setPosition(top + eng::Vec2(0, kDropFrom));
     m->runAction(eng::Spawn::create(
-        eng::FadeIn::create(0.09),
-        eng::Sequence::create(eng::MoveTo::create(0.3 - 0.06 * row, target + eng::Vec2(0, 82)),
-                              eng::EaseBounceOut::create(eng::MoveTo::create(0.19875, target)))));
+        eng::FadeIn::create(kDropFade),
+        eng::Sequence::create(eng::MoveTo::create(kDropTime - kDropTimePerRow * row, target + eng::Vec2(0, kFallOvershoot)),
+                              eng::EaseBounceOut::create(eng::MoveTo::create(kDropBounce, target)))));
     addChild(m);
     eng::Sprite* old = monsters[static_cast<size_t>(cell)];
     monsters[static_cast<size_t>(cell)] = m;
@@ -336,17 +365,17 @@ void SceneBermain06MatchThree::checkStuck() {
         unfreeze();
         return;
     }
-    after(0.5, [this] { stuck(); });
+    after(kStuckDelay, [this] { stuck(); });
 }
 
 void SceneBermain06MatchThree::stuck() {
     if (eng::Sprite* caption = ParviRes::createSprite("SceneBermain06MatchThree/TeksStuck.png")) {
         // Placed in scene coordinates as it always was: no layout margin.
-        caption->setPosition(512, 384);
+        caption->setPosition(kBackgroundAt);
         caption->setScale(0);
         caption->runAction(eng::Sequence::create(
-            eng::EaseElasticInOut::create(eng::ScaleTo::create(0.5, 1), 0.3f), eng::DelayTime::create(1.25),
-            eng::EaseBackOut::create(eng::ScaleTo::create(0.5, 0)), eng::RemoveSelf::create()));
+            eng::EaseElasticInOut::create(eng::ScaleTo::create(kCaptionIn, 1), 0.3f), eng::DelayTime::create(kCaptionHold),
+            eng::EaseBackOut::create(eng::ScaleTo::create(kCaptionOut, 0)), eng::RemoveSelf::create()));
         addChild(caption, 10);
     }
     board.needsValidBoard = true;
@@ -358,15 +387,17 @@ void SceneBermain06MatchThree::stuck() {
         placeholder->setPosition(cellPosition(cell));
         monsters[static_cast<size_t>(cell)] = placeholder;
         m->runAction(eng::Sequence::create(eng::DelayTime::create(delay),
-                                           eng::EaseBackIn::create(eng::ScaleTo::create(0.25, 0)),
+                                           eng::EaseBackIn::create(eng::ScaleTo::create(kStuckShrink, 0)),
                                            eng::RemoveSelf::create()));
     };
-    double d = 0.5;
-    for (int c = 0; c < 30; ++c, d += 0.025) clear(c, d);
-    d = 0.5;
-    for (int c = 59; c >= 30; --c, d += 0.025) clear(c, d);
+    // The left half from its first cell, the right half from its last, side by side in time.
+    constexpr int half = kCells / 2;
+    double d = kStuckClearStart;
+    for (int c = 0; c < half; ++c, d += kStuckClearStep) clear(c, d);
+    d = kStuckClearStart;
+    for (int c = kCells - 1; c >= half; --c, d += kStuckClearStep) clear(c, d);
     syncTags();
-    after(1.55, [this] { generator(); });
+    after(kStuckDealAgain, [this] { generator(); });
 }
 
 // --- clock and the end of the round
@@ -387,11 +418,12 @@ void SceneBermain06MatchThree::endRound() {
     // are actions.
     unscheduleAllCallbacks();
     ParviAudio::playEffect("sfx/cringEnd");
-    if (homeButton) homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(1, eng::Vec2(-250, 0))));
+    if (homeButton)
+        homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
     CustomVar::replayTo = kReplayNumber;
     CustomVar::dis = this;
     CustomVar::score6 = score;
-    after(0.5, [] { CustomVar::ShowResult(true); });
+    after(kPanelDelay, [] { CustomVar::ShowResult(true); });
 }
 
 // Time-up can come in the middle of a chain, which still plays out; its last step used to
@@ -407,16 +439,11 @@ void SceneBermain06MatchThree::onLeave() {
     ParviAudio::playMainTheme();
 }
 
-eng::Scene* SceneBermain06MatchThree::routeFor(int code, float& fade) {
-    fade = 0.35f;
-    return code == 0 ? ScenePilihBermain::scene() : nullptr;
+SceneBase::Route SceneBermain06MatchThree::routeFor(int code) const {
+    return code == 0 ? Route{routes::kGameSelection} : Route{};
 }
 
 // --- helpers
-
-void SceneBermain06MatchThree::after(double delay, std::function<void()> fn) {
-    runAction(eng::Sequence::create(eng::DelayTime::create(delay), eng::CallFunc::create(std::move(fn))));
-}
 
 void SceneBermain06MatchThree::syncTags() {
     for (int i = 0; i < kCells; ++i) {

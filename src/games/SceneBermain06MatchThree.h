@@ -26,8 +26,7 @@ public:
     // Tag of the selection's pulse on a monster.
     static constexpr int kPulseTag = 1;
 
-    static eng::Scene* scene() { return SceneBase::createScene<SceneBermain06MatchThree>(); }
-    const char* getTypeName() const override { return "SceneBermain06MatchThree"; }
+    KW_SCENE_MEMBERS;
 
     // --- the board's steps (each chain runs as delayed call-backs on the scene)
     void checkAround(int cell, int kind);
@@ -43,8 +42,6 @@ public:
     void checkStuck();
     void stuck();
     void timer(float dt);
-
-    virtual void ButtonHomeCallback(eng::Ref* sender);
 
     // What a touch beginning at this point (scene coordinates) does; whether it is claimed.
     bool tapAt(eng::Vec2 point);
@@ -78,9 +75,8 @@ protected:
     void afterOpening() override;
     void onLeave() override;
     void unfreeze() override;
-    eng::Scene* routeFor(int code, float& fade) override;
+    Route routeFor(int code) const override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onBackKey() override;
 
 private:
     // An invisible stand-in for a monster, so that a slot is never empty.
@@ -94,6 +90,5 @@ private:
     // Drops the rolled monsters in, column by column; returns when play may resume (which is
     // before the last columns' drops are due).
     double scheduleDrops(int largest);
-    void after(double delay, std::function<void()> fn);
     void endRound();
 };

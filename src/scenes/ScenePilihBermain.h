@@ -13,23 +13,17 @@ class Sprite;
 
 class ScenePilihBermain : public SceneBase {
 public:
-    static eng::Scene* scene() { return SceneBase::createScene<ScenePilihBermain>(); }
-    const char* getTypeName() const override { return "ScenePilihBermain"; }
+    KW_SCENE_MEMBERS;
 
-    // One entry per mini-game, numbered 1..6 as their goTo codes.
+    // One entry per mini-game, numbered 1..6 as their goTo codes (their scenes: routes::kGames).
     struct Game {
         const char* normalImage;
         const char* pressedImage;
-        const char* sceneName;  // the game layer's class, as registered
         const char* titleSound;
         eng::Vec2 start, end;
-        float delay;            // before the entrance move
+        float delay;  // before the entrance move
     };
-    static const std::array<Game, 6> kGames;
-    static constexpr const char* kMenuScene = "SceneMenu";
-
-    // Whether game n (1..6) or the main menu (0) can be opened in this build.
-    static bool hasRoute(int code);
+    static const std::array<Game, routes::kGameCount> kGames;
 
     // Button callbacks, in slot order.
     virtual void ButtonBermain01MagicGardenCallback(eng::Ref* sender);
@@ -38,17 +32,16 @@ public:
     virtual void ButtonBermain04QualityControlCallback(eng::Ref* sender);
     virtual void ButtonBermain05InsectAttackCallback(eng::Ref* sender);
     virtual void ButtonBermain06MatchThreeCallback(eng::Ref* sender);
-    virtual void ButtonHomeCallback(eng::Ref* sender);
+    void ButtonHomeCallback(eng::Ref* sender) override;
 
     eng::Sprite* background = nullptr;
-    std::array<eng::MenuItemSprite*, 6> gameButtons{};
+    std::array<eng::MenuItemSprite*, routes::kGameCount> gameButtons{};
 
 protected:
     void buildContent() override;
     void playOpening() override;
     void onLeave() override;
-    eng::Scene* routeFor(int code, float& fade) override;
-    void onBackKey() override;
+    Route routeFor(int code) const override;
 
 private:
     void chooseGame(int n);

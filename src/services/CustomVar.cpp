@@ -17,6 +17,8 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "frame/Routes.h"
+#include "frame/Steps.h"
 #include "services/ParviAudio.h"
 
 eng::Layer* CustomVar::dis = nullptr;
@@ -28,12 +30,15 @@ namespace {
 
 using namespace eng;
 
-constexpr const char* kGameSelection = "ScenePilihBermain";
-constexpr const char* kGames[] = {"SceneBermain01MagicGarden",   "SceneBermain02WaterPark",
-                                  "SceneBermain03MagicField",    "SceneBermain04QualityControl",
-                                  "SceneBermain05InsectAttack",  "SceneBermain06MatchThree"};
+// --- tuning
 constexpr float kButtonY = 247;
 constexpr float kStartY = -53;
+constexpr float kMenuButtonX = 379, kPlayButtonX = 647;
+constexpr double kApplauseDelay = 0.75;
+constexpr double kGlitterDelay = 2.3;
+constexpr double kMainThemeDelay = 4;
+// Games up to this number restart with a cut, the later ones through the panel's fade.
+constexpr int kLastReplayWithoutFade = 4;
 
 FiniteTimeAction* call(std::function<void()> fn) { return CallFunc::create(std::move(fn)); }
 FiniteTimeAction* effect(const char* name) {
@@ -116,7 +121,7 @@ void CustomVar::ShowResult(bool withScore) {
     const float rx = GlobalVar::relativeSize.x;
 
     ParviAudio::stopBackgroundMusic();
-    layer->runAction(Sequence::create(wait(0.75), effect("sfx/applauseSorak")));
+    steps::after(layer, kApplauseDelay, [] { ParviAudio::playEffect("sfx/applauseSorak"); });
 
     // --- nodes, in the order they are stacked
     Sprite* overlay = addSprite(layer, "trans.png", Vec2(rx + 512, 384), 20);
@@ -146,7 +151,7 @@ void CustomVar::ShowResult(bool withScore) {
     auto* playButton =
         MenuItemSprite::create(ParviRes::createSprite("ButtonPlayAgain1.png"),
                                ParviRes::createSprite("ButtonPlayAgain2.png"), &CustomVar::ButtonPlayAgainCallback);
-    for (auto [button, x] : {std::pair{menuButton, rx + 379}, std::pair{playButton, rx + 647}}) {
+    for (auto [button, x] : {std::pair{menuButton, rx + kMenuButtonX}, std::pair{playButton, rx + kPlayButtonX}}) {
         if (!button) continue;
         button->setPosition(x, kStartY);
         button->setScale(0);
@@ -175,8 +180,8 @@ void CustomVar::ShowResult(bool withScore) {
     }
 
     // --- buttons
-    buttonEntrance(menuButton, rx + 379, true);
-    buttonEntrance(playButton, rx + 647, false);
+    buttonEntrance(menuButton, rx + kMenuButtonX, true);
+    buttonEntrance(playButton, rx + kPlayButtonX, false);
 
     // --- overlays and panel
     for (Sprite* o : {overlay, overlay2}) {
@@ -230,14 +235,14 @@ void CustomVar::ShowResult(bool withScore) {
     }
 
     // --- glitter, then the menu theme once the applause is over
-    layer->runAction(Sequence::create(wait(2.3), call([layer] { glitter(layer); })));
-    layer->runAction(Sequence::create(wait(4), call([] { ParviAudio::playMainTheme(); })));
+    steps::after(layer, kGlitterDelay, [layer] { glitter(layer); });
+    steps::after(layer, kMainThemeDelay, [] { ParviAudio::playMainTheme(); });
 }
 
 void CustomVar::ButtonMenuCallback(eng::Ref*) {
     if (!panelLayer("ButtonMenuCallback")) return;
-    if (!SceneRegistry::has(kGameSelection)) {
-        log("CustomVar::ButtonMenuCallback: the game selection %s is not in this build", kGameSelection);
+    if (!routes::available(routes::kGameSelection)) {
+        log("CustomVar::ButtonMenuCallback: the game selection %s is not in this build", routes::kGameSelection);
         return;
     }
     GlobalVar::layerCleanup(dis);
@@ -247,16 +252,16 @@ void CustomVar::ButtonMenuCallback(eng::Ref*) {
     // Stopped first so that the menu theme starts again from its beginning.
     ParviAudio::stopBackgroundMusic();
     ParviAudio::playMainTheme();
-    if (Scene* next = SceneRegistry::create(kGameSelection))
-        Director::getInstance()->replaceScene(TransitionFade::create(0.5f, next));
+    if (Scene* next = SceneRegistry::create(routes::kGameSelection))
+        Director::getInstance()->replaceScene(TransitionFade::create(routes::kPanelFade, next));
 }
 
 void CustomVar::ButtonPlayAgainCallback(eng::Ref*) {
     if (replayTo < 1) return;
     if (!panelLayer("ButtonPlayAgainCallback")) return;
-    const bool known = replayTo <= 6;
-    const char* game = known ? kGames[replayTo - 1] : nullptr;
-    if (known && !SceneRegistry::has(game)) {
+    const char* game = routes::game(replayTo);
+    const bool known = game != nullptr;
+    if (known && !routes::available(game)) {
         log("CustomVar::ButtonPlayAgainCallback: game %d (%s) is not in this build", replayTo, game);
         return;
     }
@@ -268,8 +273,8 @@ void CustomVar::ButtonPlayAgainCallback(eng::Ref*) {
     if (!known) return;
     Scene* next = SceneRegistry::create(game);
     if (!next) return;
-    if (replayTo <= 4)
+    if (replayTo <= kLastReplayWithoutFade)
         Director::getInstance()->replaceScene(next);
     else
-        Director::getInstance()->replaceScene(TransitionFade::create(0.5f, next));
+        Director::getInstance()->replaceScene(TransitionFade::create(routes::kPanelFade, next));
 }

@@ -26,8 +26,7 @@ namespace {
 // buttons: home (code 0, a faded route) and play (code 2, a route without transition).
 class SceneFrameProbe : public SceneBase {
 public:
-    static Scene* scene() { return SceneBase::createScene<SceneFrameProbe>(); }
-    const char* getTypeName() const override { return "SceneFrameProbe"; }
+    KW_SCENE_MEMBERS;
 
     // How long the opening keeps the scene frozen (0: input opens at once), and whether the
     // music keeper runs; set before scene().
@@ -41,7 +40,6 @@ public:
     int touches = 0;
     float backgroundXAtOpening = -1;
 
-    virtual void ButtonHomeCallback(Ref*) { pressButton(0); }
     virtual void ButtonPlayCallback(Ref*) { pressButton(2); }
     void press(int code) { pressButton(code); }
 
@@ -68,23 +66,20 @@ protected:
             afterOpening();
             return;
         }
-        runAction(Sequence::create(DelayTime::create(openingDelay), CallFunc::create([this] { afterOpening(); })));
+        after(openingDelay, [this] { afterOpening(); });
     }
     void afterOpening() override {
         SceneBase::afterOpening();
         if (keepsMusic) startMusicKeeper();
     }
-    Scene* routeFor(int code, float& fade) override {
-        if (code == 0) return SceneFrameProbe::scene();
-        if (code == 2) {
-            fade = 0;
-            return SceneFrameProbe::scene();
-        }
-        return nullptr;
+    Route routeFor(int code) const override {
+        if (code == 0) return {"SceneFrameProbe"};
+        if (code == 2) return {"SceneFrameProbe", 0};
+        return {};
     }
     void onBackKey() override {
         ++backKeys;
-        ButtonHomeCallback(homeButton);
+        SceneBase::onBackKey();
     }
     bool onTouchBegan(Touch*, Event*) override {
         ++touches;

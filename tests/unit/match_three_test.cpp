@@ -923,7 +923,7 @@ TEST_F(MatchThreeScene, SelectionButtonsWithoutTheirSceneLeaveNothingHalfDone) {
         [s] { s->ButtonBermain05InsectAttackCallback(nullptr); },
     };
     for (int n = 1; n <= 5; ++n) {
-        if (ScenePilihBermain::hasRoute(n)) continue;
+        if (s->hasRoute(n)) continue;
         SCOPED_TRACE(n);
         size_t mark = trace->size();
         games[n - 1]();
@@ -931,12 +931,12 @@ TEST_F(MatchThreeScene, SelectionButtonsWithoutTheirSceneLeaveNothingHalfDone) {
         EXPECT_EQ(s->goTo, 0);
         EXPECT_EQ(count({"playEffect", "sfx/touch.ogg"}, mark), 1u);
         EXPECT_EQ(count({"Music"}, mark), 0u);
-        EXPECT_EQ(count({"\"log\"", ScenePilihBermain::kGames[static_cast<size_t>(n - 1)].sceneName}, mark), 1u);
+        EXPECT_EQ(count({"\"log\"", routes::game(n)}, mark), 1u);
         EXPECT_FALSE(director()->isInTransition());
     }
     size_t mark = trace->size();
     director()->getEventDispatcher()->keyPressed(eng::KeyCode::KEY_BACK);
-    if (ScenePilihBermain::hasRoute(0)) {
+    if (s->hasRoute(0)) {
         // Home keeps whatever music plays and fades to the menu.
         EXPECT_TRUE(s->freeze);
         EXPECT_EQ(count({"Music"}, mark), 0u);
@@ -948,7 +948,7 @@ TEST_F(MatchThreeScene, SelectionButtonsWithoutTheirSceneLeaveNothingHalfDone) {
     }
     // The selection still works.
     s->ButtonBermain06MatchThreeCallback(nullptr);
-    EXPECT_TRUE(s->freeze || ScenePilihBermain::hasRoute(0));
+    EXPECT_TRUE(s->freeze || s->hasRoute(0));
 }
 
 TEST_F(MatchThreeScene, WithMusicOffNeitherTheSelectionNorTheKeeperStartsMusic) {
