@@ -5,58 +5,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 
-#include "app/GameApp.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/LaunchLayout.h"
 #include "engine/Particles.h"
-#include "engine/Random.h"
 #include "engine/Sprite.h"
-#include "engine/Trace.h"
-#include "engine/UserDefault.h"
-#include "frame/GlobalVar.h"
-#include "frame/ParviRes.h"
 #include "games/MatchThreeBoard.h"
 #include "games/SceneBermain06MatchThree.h"
+#include "game_stage.h"
 
 using namespace eng;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using bench::kFrame;
 
-struct Stage {
-    std::filesystem::path dir;
-    SceneBermain06MatchThree* game = nullptr;
-
-    explicit Stage(uint32_t seed) {
-        setLogToStderr(false);
-        Director::reset();
-        auto* d = Director::getInstance();
-        d->setOpenGLView(GLView::createWithFrameSize("bench", Size(1920, 1080)));
-        GlobalVar::relativeSize = applyLaunchLayout(d->getOpenGLView(), GameApp::kLaunchLayout);
-        dir = std::filesystem::temp_directory_path() / "kw-bench-match3";
-        std::filesystem::create_directories(dir);
-        auto* files = FileUtils::getInstance();
-        files->setSearchPaths({KW_ASSETS_DIR});
-        files->setWritablePath(dir.string() + "/");
-        UserDefault::reset();
-        for (int i = 0; i <= 5; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
-        RandomEngine::seed(seed);
-        Scene* scene = SceneBermain06MatchThree::scene();
-        d->runWithScene(scene);
-        game = dynamic_cast<SceneBermain06MatchThree*>(scene->getChildByTag(SceneBase::kLayerTag));
-        d->step(kFrame);
-    }
-    ~Stage() {
-        Director::reset();
-        UserDefault::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    static void step() { Director::getInstance()->step(kFrame); }
+struct Stage : bench::GameStage<SceneBermain06MatchThree> {
+    explicit Stage(uint32_t seed) : GameStage(seed, "kw-bench-match3") {}
     void settle() const {
         for (int n = 0; n < 10 * 60 && game->freeze; ++n) step();
     }
