@@ -87,8 +87,11 @@ void BM_InsectAttackWholeRound(benchmark::State& state) {
                 ++frames;
                 if (g->won) ++afterWin;
             }
-            if (!g->won) state.SkipWithError("the round was not won");
             state.PauseTiming();
+            if (!g->won) {
+                state.SkipWithError("the round was not won");
+                break;
+            }
         }
         state.ResumeTiming();
     }
