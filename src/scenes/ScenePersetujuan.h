@@ -1,0 +1,59 @@
+// The parental gate: a card for grown-ups asking for three colours in order. Pressing them
+// reveals the open button, which leads to the settings; close and the back key return to the
+// main menu. A new question is drawn at every build; nothing is stored.
+#pragma once
+
+#include <array>
+
+#include "frame/SceneBase.h"
+#include "scenes/ParentalGate.h"
+
+namespace eng {
+class Sprite;
+}
+
+class ScenePersetujuan : public SceneBase {
+public:
+    KW_SCENE_MEMBERS;
+
+    // goTo codes.
+    static constexpr int kToMenu = 0;
+    static constexpr int kToSettings = 1;
+
+    // Button callbacks, in slot order. Open, close and the colours answer whatever freeze says.
+    virtual void ButtonCloseCallback(eng::Ref* sender);
+    virtual void ButtonUndoCallback(eng::Ref* sender);
+    virtual void ButtonOpenCallback(eng::Ref* sender);
+    virtual void ButtonChooseACallback(eng::Ref* sender);
+    virtual void ButtonChooseBCallback(eng::Ref* sender);
+    virtual void ButtonChooseCCallback(eng::Ref* sender);
+    virtual void ButtonChooseDCallback(eng::Ref* sender);
+    virtual void ButtonChooseECallback(eng::Ref* sender);
+
+    // Brings the undo, open and colour buttons in line with the answers.
+    void cek();
+
+    // The question, the answers and the count (the rules: ParentalGate).
+    ParentalGate gate;
+
+    eng::Sprite* background = nullptr;
+    eng::Sprite* dialog = nullptr;
+    eng::Sprite* answerPanel = nullptr;
+    eng::Sprite* caption = nullptr;
+    std::array<eng::Sprite*, ParentalGate::kPlaces> answerSlots{};
+    std::array<eng::Sprite*, ParentalGate::kPlaces> questionPictures{};
+    eng::MenuItemSprite* closeButton = nullptr;
+    eng::MenuItemSprite* undoButton = nullptr;
+    eng::MenuItemSprite* openButton = nullptr;
+    std::array<eng::MenuItemSprite*, ParentalGate::kColours> colourButtons{};  // A..E, colours 1..5
+
+protected:
+    void buildContent() override;
+    void playOpening() override;
+    Route routeFor(int code) const override;
+    Cleanup closingCleanup() const override { return Cleanup::OwnActions; }
+
+private:
+    void choose(int colour);
+    void leave(int code);
+};
