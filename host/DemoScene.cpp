@@ -1,5 +1,7 @@
 // The engine's demo, run until the game library boots instead: two scenes that fade into
 // each other by a button, with sprites of a texture pack, a label, sounds and a setting.
+#include <climits>
+
 #include "Boot.h"
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
@@ -39,7 +41,8 @@ void prepareDemo() {
     done = true;
     eng::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kPack);
     auto* settings = eng::UserDefault::getInstance();
-    settings->setIntegerForKey("DemoRuns", settings->getIntegerForKey("DemoRuns", 0) + 1);
+    int runs = settings->getIntegerForKey("DemoRuns", 0);  // a stored maximum stays, not overflows
+    settings->setIntegerForKey("DemoRuns", runs < INT_MAX ? runs + 1 : runs);
     eng::AudioEngine::getInstance()->playBackgroundMusic(kMusic, true);
 }
 

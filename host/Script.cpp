@@ -49,6 +49,9 @@ bool isCoordinate(const std::string& w) { return !w.empty() && (w[0] == 'X' || w
 
 std::string usage(const CommandDef& def) { return def.args.empty() ? def.name : def.name + " " + def.args; }
 
+// What std::isspace counts as blank in the C locale, which the word splitter uses.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 std::vector<std::string> splitWords(const std::string& s) {
     std::vector<std::string> out;
     std::istringstream in(s);
@@ -144,8 +147,8 @@ std::string parseScript(const std::string& text, const std::string& file, std::v
     while (std::getline(in, raw)) {
         ++lineNo;
         if (auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        size_t b = raw.find_first_not_of(" \t"), e = raw.find_last_not_of(" \t");
+        // The blanks the word splitter skips, so a line of only \f, \v or \r is blank too.
+        size_t b = raw.find_first_not_of(kBlanks), e = raw.find_last_not_of(kBlanks);
         if (b == std::string::npos) continue;
         Command cmd;
         cmd.file = file;

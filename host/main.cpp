@@ -18,11 +18,14 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/SceneRegistry.h"
+#include "engine/Trace.h"
+#include "engine/net/Net.h"
 
 namespace {
 
+// A bad script line is echoed: through the filter that every log line passes.
 int usageError(const std::string& msg) {
-    std::fprintf(stderr, "kiwadorin: %s\n", msg.c_str());
+    std::fprintf(stderr, "kiwadorin: %s\n", eng::redactSecrets(msg).c_str());
     return 2;
 }
 
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<eng::Application> app;
     int status = 0;
     if (std::string err = kw::bootFirstScene(opts, app); !err.empty()) {
-        std::fprintf(stderr, "kiwadorin: %s\n", err.c_str());
+        std::fprintf(stderr, "kiwadorin: %s\n", eng::redactSecrets(err).c_str());
         status = 1;
     } else {
         kw::Executor ex;
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
     // Whatever the scenes do while they are torn down is not part of the run.
     trace.close();
     eng::Director::reset();
+    // Before the temporary data folder goes: a download still running would write into it.
+    eng::net::shutdown();
     app.reset();
     if (!opts.headless) kw::endWindowMode();
     return status;

@@ -1,16 +1,19 @@
 # Build-time settings of the game library: server origins, the maker's pages and domain, and
 # the content-server key. Override any of them on the cmake command line (-DKW_...=...).
 # Origins are scheme and host only, without a trailing slash: the code appends the paths.
+# The defaults are placeholders under the reserved domain .invalid, which never resolves: a build
+# that names no real servers fails every fetch at once, and the runner's traces stay the same
+# from run to run.
 
-set(KW_CONTENT_SERVER_URL "https://content.kiwadorin.example" CACHE STRING
+set(KW_CONTENT_SERVER_URL "https://content.kiwadorin.invalid" CACHE STRING
     "Origin of the content server that receives the install and open reports")
 set(KW_CONTENT_SERVER_KEY "5e0d2b9a47f1c86e3d05b2a9f714c8e6" CACHE STRING
     "Key of the content server (32 lowercase hexadecimal digits); never logged or traced")
-set(KW_CROSS_PROMOTION_URL "https://cross.kiwadorin.example" CACHE STRING
+set(KW_CROSS_PROMOTION_URL "https://cross.kiwadorin.invalid" CACHE STRING
     "Origin of the cross-promotion server (house-ads catalogue, view reports, click addresses)")
-set(KW_MORE_APPS_URL "https://apps.kiwadorin.example" CACHE STRING "Origin of the maker's more-apps pages")
-set(KW_STORE_URL "https://store.kiwadorin.example" CACHE STRING "Origin of the maker's web store")
-set(KW_MAKER_DOMAIN "kiwadorin.example" CACHE STRING
+set(KW_MORE_APPS_URL "https://apps.kiwadorin.invalid" CACHE STRING "Origin of the maker's more-apps pages")
+set(KW_STORE_URL "https://store.kiwadorin.invalid" CACHE STRING "Origin of the maker's web store")
+set(KW_MAKER_DOMAIN "kiwadorin.invalid" CACHE STRING
     "The maker's domain name; an address containing it counts as the maker's own")
 set(KW_FACEBOOK_PAGE_URL "https://www.facebook.com/kiwadorin.example" CACHE STRING "The maker's Facebook page")
 set(KW_INSTAGRAM_PAGE_URL "https://www.instagram.com/kiwadorin.example" CACHE STRING "The maker's Instagram page")

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "engine/Node.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrame.h"
 #include "engine/Trace.h"
 
 namespace eng {
@@ -27,6 +29,74 @@ V stack(V& start, V& prev, V current, V offset) {
 }
 
 }  // namespace
+
+// --- FrameAnimation
+
+FrameAnimation* FrameAnimation::create(const std::vector<SpriteFrame*>& frames, double delay) {
+    return makeAutoreleased<FrameAnimation>(frames, delay);
+}
+
+FrameAnimation* FrameAnimation::createWithFrameNames(const std::vector<std::string>& names, double delay) {
+    std::vector<SpriteFrame*> frames;
+    auto* cache = SpriteFrameCache::getInstance();
+    for (const auto& name : names)
+        if (SpriteFrame* f = cache->getSpriteFrameByName(name, "FrameAnimation::createWithFrameNames"))
+            frames.push_back(f);
+    return create(frames, delay);
+}
+
+bool FrameAnimation::init(const std::vector<SpriteFrame*>& frames, double delay) {
+    if (frames.empty()) {
+        log("FrameAnimation: no frames to show");
+        return false;
+    }
+    if (!std::isfinite(delay) || delay < 0) {
+        log("FrameAnimation: the delay between frames must be a number of seconds >= 0, got %g", delay);
+        return false;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (!frames[i]) {
+            log("FrameAnimation: frame %zu of %zu is missing", i + 1, frames.size());
+            return false;
+        }
+    }
+    frames_.assign(frames.begin(), frames.end());
+    delay_ = delay;
+    return initWithDuration(delay * static_cast<double>(frames.size()));
+}
+
+std::vector<SpriteFrame*> FrameAnimation::rawFrames() const {
+    std::vector<SpriteFrame*> out;
+    for (auto& f : frames_) out.push_back(f.get());
+    return out;
+}
+
+FrameAnimation* FrameAnimation::clone() const { return create(rawFrames(), delay_); }
+
+FrameAnimation* FrameAnimation::reverse() const {
+    auto frames = rawFrames();
+    std::reverse(frames.begin(), frames.end());
+    return create(frames, delay_);
+}
+
+void FrameAnimation::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    sprite_ = dynamic_cast<Sprite*>(target);
+    if (!sprite_) log("FrameAnimation: the node it runs on (a %s) is not a sprite", target->getTypeName());
+    shown_ = -1;
+    update(0);
+}
+
+void FrameAnimation::update(float t) {
+    if (!sprite_ || !target_) return;
+    const long last = static_cast<long>(frames_.size()) - 1;
+    long i = last;
+    // Frame k shows from k * delay on; the tolerance keeps frames of 1/60 s from landing one late.
+    if (t < 1.0f && delay_ > 0) i = std::clamp(static_cast<long>(std::floor((t * duration_ + kTimeEpsilon) / delay_)), 0L, last);
+    if (i == shown_) return;
+    shown_ = i;
+    sprite_->setSpriteFrame(frames_[static_cast<size_t>(i)].get());
+}
 
 // --- MoveBy / MoveTo
 

@@ -11,12 +11,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/Action.h"
 #include "engine/Types.h"
 
 namespace eng {
+
+class Sprite;
+class SpriteFrame;
 
 // --- moves
 
@@ -251,6 +255,38 @@ public:
     DelayTime* clone() const override;
     DelayTime* reverse() const override;
     void update(float) override {}
+};
+
+// --- frame animation
+
+// Shows sprite frames one after another on a sprite, each for `delay` seconds, and ends on the
+// last one. The first frame shows as soon as the action starts. Repeated with RepeatForever (or
+// Repeat), the time left over at the end of a pass carries into the next, so a loop keeps its
+// rhythm:
+//     sprite->runAction(RepeatForever::create(FrameAnimation::create(frames, 0.1)));
+// On a node that is not a sprite it shows nothing (one log line).
+class FrameAnimation : public ActionInterval {
+public:
+    // Null (one log line) for no frames, a null frame or a negative or non-finite delay.
+    static FrameAnimation* create(const std::vector<SpriteFrame*>& frames, double delay);
+    // Frames by name from the sprite-frame cache; a name that is not there is left out with one
+    // log line naming it.
+    static FrameAnimation* createWithFrameNames(const std::vector<std::string>& names, double delay);
+    bool init(const std::vector<SpriteFrame*>& frames, double delay);
+
+    FrameAnimation* clone() const override;
+    FrameAnimation* reverse() const override;  // the frames backwards
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    size_t frameCount() const { return frames_.size(); }
+    double getDelay() const { return delay_; }
+
+private:
+    std::vector<SpriteFrame*> rawFrames() const;
+    std::vector<RefPtr<SpriteFrame>> frames_;
+    double delay_ = 0;
+    Sprite* sprite_ = nullptr;  // the target, when it is a sprite
+    long shown_ = -1;           // index of the frame on the sprite
 };
 
 // --- instants

@@ -36,7 +36,7 @@ void messageBox(const std::string& text, const std::string& title);
 
 // What the desktop stand-in for the Java host answers; the runner fills it from its options.
 struct DesktopHost {
-    std::string packageName = "com.kiwadorin.desktop";
+    std::string packageName = "com.example.desktop";
     bool tablet = false;
     std::string version = "1.0";
     std::string country = "US";

@@ -184,6 +184,8 @@ void Director::reset() {
     auto& d = instanceRef();
     if (!d) return;
     Director* old = d;
+    // First, while everything they might post to still stands; their last posts still run below.
+    old->scheduler_->stopAllWorkers();
     Scene* running = old->running_;
     Scene* next = old->next_;
     old->running_ = old->next_ = nullptr;
@@ -303,7 +305,20 @@ void Director::setNextScene() {
     if (onSceneShown) onSceneShown(running_);
 }
 
-void Director::end() { ended_ = true; }
+void Director::end() {
+    ended_ = true;
+    scheduler_->stopAllWorkers();
+    scheduler_->closeMainThreadQueue();
+}
+
+Scheduler::WorkerId Director::startWorker(std::string name, std::chrono::milliseconds period,
+                                          std::function<void()> fn) {
+    return scheduler_->startWorker(std::move(name), period, std::move(fn));
+}
+
+void Director::stopWorker(Scheduler::WorkerId id) { scheduler_->stopWorker(id); }
+
+size_t Director::workerCount() const { return scheduler_->workerCount(); }
 
 void Director::step(float dt) {
     if (!animating_) {

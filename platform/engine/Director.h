@@ -2,14 +2,15 @@
 // frames, and owns the scheduler, the action manager, the event dispatcher and the GL view.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "engine/Node.h"
+#include "engine/Scheduler.h"
 
 namespace eng {
 
-class Scheduler;
 class ActionManager;
 class EventDispatcher;
 
@@ -125,9 +126,23 @@ public:
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
-    // Asks the run loop to end after this frame.
+    // Asks the run loop to end after this frame. Stops and joins every worker thread and closes
+    // the run-on-main-thread queue: nothing posts into an ended engine.
     void end();
     bool hasEnded() const { return ended_; }
+
+    // A worker thread of the game's own (a retry timer, say): calls `fn` on its own thread at once
+    // and then every `period` of real time, until the run loop ends, the director is reset or
+    // stopWorker(id) is called; each of these waits for a call in progress to finish. `fn` must
+    // leave the game's state alone and hand its work to the main thread:
+    //     director->startWorker("ads-retry", std::chrono::seconds(25), [] {
+    //         eng::Director::getInstance()->getScheduler()->performFunctionInMainThread(retry);
+    //     });
+    // (the director outlives its workers, so the lookup is safe there). Main thread. Returns 0,
+    // with a log line, once the run loop has ended or for a period under 1 ms.
+    Scheduler::WorkerId startWorker(std::string name, std::chrono::milliseconds period, std::function<void()> fn);
+    void stopWorker(Scheduler::WorkerId id);
+    size_t workerCount() const;
 
     // One frame: main-thread queue, schedules and actions, scene switch, drawing, autorelease pool.
     void step(float dt);

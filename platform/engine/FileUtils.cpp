@@ -1,14 +1,18 @@
 #include "engine/FileUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <algorithm>
 
+#include "engine/SceneRegistry.h"
 #include "engine/Trace.h"
 
 namespace fs = std::filesystem;
@@ -41,11 +45,12 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return "";
     std::error_code ec;
     if (isAbsolutePath(name)) return fs::is_regular_file(name, ec) ? name : "";
+    // No fallback to the current folder: what an asset resolves to must not depend on where
+    // the program was started.
     for (auto& sp : searchPaths_) {
         std::string p = sp + name;
         if (fs::is_regular_file(p, ec)) return p;
     }
-    if (fs::is_regular_file(name, ec)) return name;
     return "";
 }
 
@@ -73,27 +78,49 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
 
 std::string FileUtils::getWritablePath() const {
     if (!writable_.empty()) return writable_;
-    return withSlash((fs::temp_directory_path() / "kiwadorin-writable").string());
+    return withSlash((fs::temp_directory_path() / (RunnerHooks::get().productName + "-writable")).string());
 }
 
 void FileUtils::setWritablePath(const std::string& path) { writable_ = withSlash(path); }
 
+// What keeps `path` from being written as a file, or "" when nothing does.
+static std::string inTheWay(const fs::path& target) {
+    std::error_code ec;
+    auto st = fs::symlink_status(target, ec);
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st) && !fs::is_symlink(st))
+        return fs::is_directory(st) ? "a folder of that name stands in its place"
+                                    : "something that is not a file stands in its place";
+    for (fs::path p = target.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        auto ps = fs::status(p, ec);
+        if (!ec && fs::is_directory(ps)) break;
+        if (!ec && fs::exists(ps)) return "the file " + p.string() + " stands where its folder belongs";
+    }
+    return "";
+}
+
 bool FileUtils::writeStringToFile(const std::string& data, const std::string& path) const {
     fs::path target(path);
     std::error_code ec;
+    if (std::string why = inTheWay(target); !why.empty()) {
+        log("cannot write %s: %s", path.c_str(), why.c_str());
+        return false;
+    }
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A unique name in the same folder, so the rename stays atomic and nothing left behind
+    // under a fixed name (a folder, a stale file) can block every later write.
+    std::string tmp = path + kTemporarySuffix + "XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
-        log("cannot write %s: cannot create its temporary file", path.c_str());
+        log("cannot write %s: cannot create a temporary file beside it (%s)", path.c_str(), std::strerror(errno));
         return false;
     }
     const char* p = data.data();
     size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
+    bool ok = ::fchmod(fd, 0644) == 0;
+    while (ok && left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
+            if (errno == EINTR) continue;
             ok = false;
             break;
         }
@@ -108,6 +135,18 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& pa
         log("cannot write %s: the write did not complete; the old file is kept", path.c_str());
     }
     return ok;
+}
+
+void FileUtils::removeTemporaryFilesOf(const std::string& path) const {
+    fs::path target(path);
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string prefix = target.filename().string() + kTemporarySuffix;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && e.is_regular_file(ec))
+            fs::remove(e.path(), ec);
+    }
 }
 
 bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const {

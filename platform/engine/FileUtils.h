@@ -11,7 +11,8 @@ class FileUtils {
 public:
     static FileUtils* getInstance();
 
-    // Asset lookup: relative names are tried under each search path in order, then as given.
+    // Asset lookup: relative names are tried under each search path in order (never the
+    // current folder); absolute names as given.
     void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
@@ -27,9 +28,13 @@ public:
     std::string getWritablePath() const;
     void setWritablePath(const std::string& path);
 
-    // Writes through a temporary file that is flushed and renamed into place, so a crash
-    // never leaves a half-written file under `path`.
+    // Writes through a temporary file of a unique name beside `path` ("<name>.tmp-" and six
+    // characters) that is flushed and renamed into place, so a crash never leaves a
+    // half-written file under `path`. A folder in the way is named in the log line.
     bool writeStringToFile(const std::string& data, const std::string& path) const;
+    static constexpr const char* kTemporarySuffix = ".tmp-";
+    // Removes the temporary files an interrupted write to `path` left behind.
+    void removeTemporaryFilesOf(const std::string& path) const;
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const;
     bool isDirectoryExist(const std::string& path) const;
     bool createDirectory(const std::string& path) const;  // with missing parents

@@ -57,7 +57,7 @@ Scene* SceneRegistry::createFirst(const Factory& normal) {
 
 std::string SceneRegistry::gameLayerName(const Scene* scene) {
     if (!scene) return "";
-    if (Node* layer = scene->getChildByTag(1)) return layer->getTypeName();
+    if (Node* layer = scene->getChildByTag(RunnerHooks::get().gameLayerTag)) return layer->getTypeName();
     return scene->getTypeName();
 }
 

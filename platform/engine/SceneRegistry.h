@@ -40,8 +40,8 @@ public:
     // What an application's launch runs first: the start scene when one is asked for, else `normal`.
     static Scene* createFirst(const Factory& normal);
 
-    // The class name of a scene's game layer (its child with tag 1); the scene's own type name
-    // when it has none, "" for null.
+    // The class name of a scene's game layer (its child with the hooks' `gameLayerTag`); the
+    // scene's own type name when it has none, "" for null.
     static std::string gameLayerName(const Scene* scene);
 };
 
@@ -54,14 +54,24 @@ struct SceneRegistrar {
 #define KW_REGISTER_SCENE(Name, ...) \
     static ::eng::SceneRegistrar KW_REGISTER_SCENE_CAT(kwSceneRegistrar_, __LINE__)(#Name, __VA_ARGS__)
 
-// What a game library tells the desktop runner; every member is optional.
+// What a game library tells the engine and the desktop runner about itself; the engine knows no
+// game. Every member is optional and has a neutral default. Set during static initialisation or
+// start-up, before any other thread runs; read from any thread afterwards.
 struct RunnerHooks {
     // Boots the game through its application object instead of the runner's demo scene.
     std::function<Application*()> createApplication;
     // The dump's "relativeSize" (the game's layout margin); [0,0] when unset.
     std::function<Vec2()> relativeSize;
     // Name of the GL view the runner creates before launching.
-    std::string viewName = "kiwadorin";
+    std::string viewName = "view";
+    // The tag of the child that is a scene's game layer: its class names the scene in traces and
+    // dumps. The runner's own demo scenes use the default.
+    int gameLayerTag = 1;
+    // The product's name: the prefix of log lines on standard error and the start of the
+    // engine's temporary folder names.
+    std::string productName = "engine";
+    // Sent as User-Agent with every download and HTTP request.
+    std::string userAgent = "engine/1.0";
 
     static RunnerHooks& get();
 };

@@ -1,14 +1,67 @@
 #include "engine/Scheduler.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <exception>
 
 #include "engine/Action.h"
+#include "engine/Trace.h"
 
 namespace eng {
+
+// --- worker threads
+
+WorkerThread::WorkerThread(std::string name, std::chrono::milliseconds period, std::function<void()> fn)
+    : name_(std::move(name)), period_(period), fn_(std::move(fn)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+WorkerThread::~WorkerThread() {
+    stop();
+    // Only when the worker itself ended the engine: it cannot wait for itself.
+    if (thread_.joinable()) thread_.detach();
+}
+
+void WorkerThread::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+uint64_t WorkerThread::calls() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return calls_;
+}
+
+void WorkerThread::run() {
+    // Named for debuggers and crash reports (at most 15 characters).
+    pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+    std::unique_lock<std::mutex> lock(m_);
+    while (!stopping_) {
+        ++calls_;
+        lock.unlock();
+        try {
+            fn_();
+        } catch (const std::exception& e) {
+            log("worker %s: its function threw: %s", name_.c_str(), e.what());
+        } catch (...) {
+            log("worker %s: its function threw", name_.c_str());
+        }
+        lock.lock();
+        wake_.wait_for(lock, period_, [this] { return stopping_; });
+    }
+}
+
+// --- scheduler
 
 Scheduler::Scheduler() : actionManager_(new ActionManager()) {}
 
 Scheduler::~Scheduler() {
+    stopAllWorkers();
     for (auto* u : updates_) delete u;
     for (auto* t : timers_) delete t;
     delete actionManager_;
@@ -77,8 +130,62 @@ void Scheduler::resumeTarget(void* target) { paused_.erase(target); }
 bool Scheduler::isTargetPaused(const void* target) const { return paused_.count(target) != 0; }
 
 void Scheduler::performFunctionInMainThread(std::function<void()> fn) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!queueClosed_) {
+            queue_.push_back(std::move(fn));
+            return;
+        }
+    }
+    // Dropped outside the lock: what the function holds may post again as it goes.
+    fn = nullptr;
+    log("performFunctionInMainThread: the run loop has ended; a function posted to the main thread is dropped");
+}
+
+void Scheduler::closeMainThreadQueue() {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back(std::move(fn));
+    queueClosed_ = true;
+}
+
+bool Scheduler::isMainThreadQueueClosed() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return queueClosed_;
+}
+
+Scheduler::WorkerId Scheduler::startWorker(std::string name, std::chrono::milliseconds period,
+                                           std::function<void()> fn) {
+    if (period.count() <= 0 || !fn) {
+        log("startWorker %s: needs a function and a period of at least 1 ms (got %lld ms)", name.c_str(),
+            static_cast<long long>(period.count()));
+        return 0;
+    }
+    if (isMainThreadQueueClosed()) {
+        log("startWorker %s: the run loop has ended; no worker starts", name.c_str());
+        return 0;
+    }
+    WorkerId id = nextWorker_++;
+    workers_.emplace(id, std::make_unique<WorkerThread>(std::move(name), period, std::move(fn)));
+    return id;
+}
+
+void Scheduler::stopWorker(WorkerId id) {
+    auto it = workers_.find(id);
+    if (it == workers_.end()) return;
+    std::unique_ptr<WorkerThread> w = std::move(it->second);
+    workers_.erase(it);
+    w->stop();
+}
+
+void Scheduler::stopAllWorkers() {
+    // Out of the table first: a worker's last call may not start another.
+    auto all = std::move(workers_);
+    workers_.clear();
+    for (auto& [id, w] : all) w->stop();
+}
+
+const WorkerThread* Scheduler::findWorker(WorkerId id) const {
+    auto it = workers_.find(id);
+    return it == workers_.end() ? nullptr : it->second.get();
 }
 
 size_t Scheduler::pendingMainThreadFunctions() const {

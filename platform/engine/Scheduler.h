@@ -1,9 +1,16 @@
-// The scheduler: per-frame updates and timed selectors, plus the run-on-main-thread queue.
+// The scheduler: per-frame updates and timed selectors, the run-on-main-thread queue, and the
+// worker threads of the game's own.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +18,34 @@
 namespace eng {
 
 class ActionManager;
+
+// A thread that calls a function at once and then every `period` of real time until it is
+// stopped. The function runs on the thread: it must not touch the game's state, only hand work
+// to the main thread (Scheduler::performFunctionInMainThread).
+class WorkerThread {
+public:
+    WorkerThread(std::string name, std::chrono::milliseconds period, std::function<void()> fn);
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Wakes the thread, lets a call in progress finish and joins it; nothing runs afterwards.
+    void stop();
+    const std::string& name() const { return name_; }
+    // Calls of the function so far (any thread).
+    uint64_t calls() const;
+
+private:
+    void run();
+    std::string name_;
+    std::chrono::milliseconds period_;
+    std::function<void()> fn_;
+    mutable std::mutex m_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    uint64_t calls_ = 0;
+    std::thread thread_;
+};
 
 class Scheduler {
 public:
@@ -37,10 +72,25 @@ public:
     bool isTargetPaused(const void* target) const;
 
     // The only thread-safe entry of the engine: runs fn on the main thread at the next frame.
+    // Once the queue is closed (the run loop has ended) a post is dropped with a log line.
     void performFunctionInMainThread(std::function<void()> fn);
     size_t pendingMainThreadFunctions() const;
     // Runs what other threads posted (also done at the start of update()).
     void runMainThreadQueue();
+    // Refuses every later post. What was posted before still runs with the next update.
+    void closeMainThreadQueue();
+    bool isMainThreadQueueClosed() const;
+
+    // Worker threads, owned here so that they end before the engine they post to: the
+    // director's end() and reset() stop them all. Main thread. Returns 0 (and logs) for a
+    // period that is not positive or a closed queue.
+    using WorkerId = uint64_t;
+    WorkerId startWorker(std::string name, std::chrono::milliseconds period, std::function<void()> fn);
+    // Stops one worker and waits for it; unknown ids are ignored.
+    void stopWorker(WorkerId id);
+    void stopAllWorkers();
+    size_t workerCount() const { return workers_.size(); }
+    const WorkerThread* findWorker(WorkerId id) const;
 
     void setTimeScale(float s) { timeScale_ = s; }
     float getTimeScale() const { return timeScale_; }
@@ -76,6 +126,10 @@ private:
     mutable std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
     std::vector<std::function<void()>> running_;
+    bool queueClosed_ = false;  // under queueMutex_
+
+    std::map<WorkerId, std::unique_ptr<WorkerThread>> workers_;
+    WorkerId nextWorker_ = 1;
 };
 
 }  // namespace eng

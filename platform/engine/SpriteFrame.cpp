@@ -1,8 +1,11 @@
 #include "engine/SpriteFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
+
+#include <pugixml.hpp>
 
 #include "engine/FileUtils.h"
 #include "engine/Trace.h"
@@ -48,123 +51,65 @@ struct PValue {
     std::string str;
     double num = 0;
     bool b = false;
-    std::vector<std::pair<std::string, PValue>> dict;
-    std::vector<PValue> array;
+    // A dictionary's keys and values side by side (a vector of pairs would need PValue complete).
+    std::vector<std::string> keys;
+    std::vector<PValue> values;  // a dictionary's values, or an array's elements
 
     const PValue* find(std::string_view key) const {
-        for (auto& [k, v] : dict)
-            if (k == key) return &v;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return &values[i];
         return nullptr;
     }
     bool isNumber() const { return type == T::INTEGER || type == T::REAL; }
 };
 
-// Reads the XML form of property lists. Only what the format uses: elements without
-// attributes that matter, the five predefined entities and character references, CDATA,
-// comments, the XML declaration and the doctype.
+// Turns the XML form of a property list, as pugixml reads it, into values. pugixml keeps
+// entities undecoded here so that an unknown one is an error rather than text.
 class PlistReader {
 public:
     explicit PlistReader(std::string_view src) : src_(src) {}
 
     bool parse(PValue& root) {
-        if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-        Tag t;
-        if (!nextTag(t)) return fail("no root element");
-        if (t.name == "plist" && !t.closing) {
-            if (t.selfClosing) return true;
-            Tag v;
-            if (!nextTag(v)) return fail("unterminated <plist>");
-            if (v.closing) return v.name == "plist" ? true : fail("unexpected </" + v.name + ">");
-            if (!parseValue(v, root, 0)) return false;
-            Tag end;
-            if (!nextTag(end) || !end.closing || end.name != "plist")
-                return fail("expected </plist>");
-            return true;
-        }
-        if (t.closing) return fail("unexpected </" + t.name + ">");
-        return parseValue(t, root, 0);
+        constexpr unsigned kFlags = pugi::parse_default & ~pugi::parse_escapes;
+        pugi::xml_parse_result r = doc_.load_buffer(src_.data(), src_.size(), kFlags, pugi::encoding_utf8);
+        if (!r) return fail(r.description(), r.offset);
+        pugi::xml_node top = doc_.document_element();
+        if (!top) return fail("no root element", 0);
+        if (std::string_view(top.name()) != "plist") return parseValue(top, root, 0);
+        pugi::xml_node v = firstElement(top);
+        if (!v) return true;
+        if (!parseValue(v, root, 0)) return false;
+        if (pugi::xml_node extra = nextElement(v))
+            return fail("<" + std::string(extra.name()) + "> after the value of <plist>", extra);
+        return true;
     }
 
     const std::string& error() const { return error_; }
-    int line() const { return 1 + static_cast<int>(std::count(src_.begin(), src_.begin() + static_cast<long>(errPos_), '\n')); }
+    int line() const {
+        size_t end = std::min(errPos_, src_.size());
+        return 1 + static_cast<int>(std::count(src_.begin(), src_.begin() + static_cast<long>(end), '\n'));
+    }
 
 private:
-    struct Tag {
-        std::string name;
-        bool closing = false;
-        bool selfClosing = false;
-    };
+    static pugi::xml_node firstElement(pugi::xml_node n) {
+        pugi::xml_node c = n.first_child();
+        while (c && c.type() != pugi::node_element) c = c.next_sibling();
+        return c;
+    }
+    static pugi::xml_node nextElement(pugi::xml_node n) {
+        pugi::xml_node c = n.next_sibling();
+        while (c && c.type() != pugi::node_element) c = c.next_sibling();
+        return c;
+    }
 
-    bool fail(std::string why) {
+    bool fail(std::string why, ptrdiff_t offset) {
         if (error_.empty()) {
             error_ = std::move(why);
-            errPos_ = std::min(pos_, src_.size());
+            errPos_ = offset < 0 ? 0 : static_cast<size_t>(offset);
         }
         return false;
     }
-    bool starts(std::string_view s) const { return src_.substr(pos_, s.size()) == s; }
-    bool skipPast(std::string_view end) {
-        size_t p = src_.find(end, pos_);
-        if (p == std::string_view::npos) return false;
-        pos_ = p + end.size();
-        return true;
-    }
-    static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    // Whitespace, comments, processing instructions and the doctype between elements.
-    bool skipMisc() {
-        while (true) {
-            while (pos_ < src_.size() && space(src_[pos_])) ++pos_;
-            if (starts("<?")) {
-                if (!skipPast("?>")) return fail("unterminated <?");
-            } else if (starts("<!--")) {
-                if (!skipPast("-->")) return fail("unterminated comment");
-            } else if (starts("<!DOCTYPE")) {
-                int bracket = 0;
-                for (; pos_ < src_.size(); ++pos_) {
-                    char c = src_[pos_];
-                    if (c == '[') ++bracket;
-                    if (c == ']') --bracket;
-                    if (c == '>' && bracket <= 0) break;
-                }
-                if (pos_ >= src_.size()) return fail("unterminated doctype");
-                ++pos_;
-            } else {
-                return true;
-            }
-        }
-    }
-
-    bool nextTag(Tag& t) { return skipMisc() && readTag(t); }
-
-    bool readTag(Tag& t) {
-        if (pos_ >= src_.size()) return fail("unexpected end of file");
-        if (src_[pos_] != '<') return fail("text where an element was expected");
-        ++pos_;
-        t = Tag();
-        if (pos_ < src_.size() && src_[pos_] == '/') {
-            t.closing = true;
-            ++pos_;
-        }
-        size_t start = pos_;
-        while (pos_ < src_.size() && !space(src_[pos_]) && src_[pos_] != '>' && src_[pos_] != '/') ++pos_;
-        t.name = std::string(src_.substr(start, pos_ - start));
-        if (t.name.empty()) return fail("element without a name");
-        char quote = 0;
-        for (; pos_ < src_.size(); ++pos_) {
-            char c = src_[pos_];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                t.selfClosing = pos_ > 0 && src_[pos_ - 1] == '/';
-                ++pos_;
-                return true;
-            }
-        }
-        return fail("unterminated <" + t.name + ">");
-    }
+    bool fail(std::string why, pugi::xml_node at) { return fail(std::move(why), at.offset_debug()); }
 
     static void appendUtf8(std::string& out, unsigned long cp) {
         if (cp < 0x80) {
@@ -184,175 +129,184 @@ private:
         }
     }
 
-    bool decodeEntity(std::string& out) {
-        size_t semi = src_.find(';', pos_);
-        if (semi == std::string_view::npos || semi - pos_ > 12) return fail("bad entity");
-        std::string_view e = src_.substr(pos_ + 1, semi - pos_ - 1);
-        pos_ = semi + 1;
-        if (e == "amp") out += '&';
-        else if (e == "lt") out += '<';
-        else if (e == "gt") out += '>';
-        else if (e == "quot") out += '"';
-        else if (e == "apos") out += '\'';
-        else if (e.size() > 1 && e[0] == '#') {
-            std::string digits(e.substr(e[1] == 'x' ? 2 : 1));
-            char* end = nullptr;
-            unsigned long cp = std::strtoul(digits.c_str(), &end, e[1] == 'x' ? 16 : 10);
-            if (digits.empty() || *end || cp > 0x10FFFF) return fail("bad character reference");
-            appendUtf8(out, cp);
-        } else {
-            return fail("unknown entity &" + std::string(e) + ";");
+    // Character data with the five predefined entities and character references decoded.
+    bool decodeText(std::string_view s, std::string& out, pugi::xml_node at) {
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '&') {
+                out += s[i];
+                continue;
+            }
+            size_t semi = s.find(';', i);
+            if (semi == std::string_view::npos || semi - i > 12) return fail("bad entity", at);
+            std::string_view e = s.substr(i + 1, semi - i - 1);
+            i = semi;
+            if (e == "amp") out += '&';
+            else if (e == "lt") out += '<';
+            else if (e == "gt") out += '>';
+            else if (e == "quot") out += '"';
+            else if (e == "apos") out += '\'';
+            else if (e.size() > 1 && e[0] == '#') {
+                bool hex = e[1] == 'x';
+                std::string digits(e.substr(hex ? 2 : 1));
+                char* end = nullptr;
+                unsigned long cp = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+                if (digits.empty() || *end || cp > 0x10FFFF || digits[0] == '-' || digits[0] == '+')
+                    return fail("bad character reference", at);
+                appendUtf8(out, cp);
+            } else {
+                return fail("unknown entity &" + std::string(e) + ";", at);
+            }
         }
         return true;
     }
 
-    // Character data up to the closing tag of `name`.
-    bool readText(const std::string& name, std::string& out) {
+    // The text of an element that holds only text.
+    bool readText(pugi::xml_node n, std::string& out) {
         out.clear();
-        while (pos_ < src_.size()) {
-            char c = src_[pos_];
-            if (c == '&') {
-                if (!decodeEntity(out)) return false;
-            } else if (c == '<') {
-                if (starts("<![CDATA[")) {
-                    size_t end = src_.find("]]>", pos_);
-                    if (end == std::string_view::npos) return fail("unterminated CDATA");
-                    out.append(src_.substr(pos_ + 9, end - pos_ - 9));
-                    pos_ = end + 3;
-                } else if (starts("<!--")) {
-                    if (!skipPast("-->")) return fail("unterminated comment");
-                } else {
-                    Tag t;
-                    if (!readTag(t)) return false;
-                    if (!t.closing || t.name != name) return fail("<" + t.name + "> inside <" + name + ">");
-                    return true;
-                }
-            } else {
-                out += c;
-                ++pos_;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_pcdata) {
+                if (!decodeText(c.value(), out, c)) return false;
+            } else if (c.type() == pugi::node_cdata) {
+                out += c.value();
+            } else if (c.type() == pugi::node_element) {
+                return fail("<" + std::string(c.name()) + "> inside <" + n.name() + ">", c);
             }
         }
-        return fail("unterminated <" + name + ">");
+        return true;
     }
 
+    static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     static std::string_view trim(std::string_view s) {
         while (!s.empty() && space(s.front())) s.remove_prefix(1);
         while (!s.empty() && space(s.back())) s.remove_suffix(1);
         return s;
     }
 
-    bool parseValue(const Tag& open, PValue& out, int depth) {
-        if (open.closing) return fail("unexpected </" + open.name + ">");
-        if (depth > 64) return fail("nesting too deep");
-        const std::string& n = open.name;
-        if (n == "dict") {
+    bool parseValue(pugi::xml_node n, PValue& out, int depth) {
+        // Packs nest three deep; the bound keeps a hostile file from taking the stack.
+        if (depth > 64) return fail("nesting too deep", n);
+        const std::string_view name = n.name();
+        if (name == "dict") {
             out.type = PValue::T::DICT;
-            if (open.selfClosing) return true;
-            while (true) {
-                Tag t;
-                if (!nextTag(t)) return false;
-                if (t.closing && t.name == "dict") return true;
-                if (t.name != "key" || t.closing) return fail("<" + t.name + "> where a <key> was expected");
+            for (pugi::xml_node k = firstElement(n); k; k = nextElement(k)) {
+                if (std::string_view(k.name()) != "key")
+                    return fail("<" + std::string(k.name()) + "> where a <key> was expected", k);
                 std::string key;
-                if (!t.selfClosing && !readText("key", key)) return false;
-                Tag v;
-                if (!nextTag(v)) return false;
-                if (v.closing) return fail("key \"" + key + "\" without a value");
+                if (!readText(k, key)) return false;
+                pugi::xml_node v = nextElement(k);
+                if (!v) return fail("key \"" + key + "\" without a value", k);
                 PValue val;
                 if (!parseValue(v, val, depth + 1)) return false;
-                out.dict.emplace_back(std::move(key), std::move(val));
+                out.keys.push_back(std::move(key));
+                out.values.push_back(std::move(val));
+                k = v;
             }
+            return true;
         }
-        if (n == "array") {
+        if (name == "array") {
             out.type = PValue::T::ARRAY;
-            if (open.selfClosing) return true;
-            while (true) {
-                Tag t;
-                if (!nextTag(t)) return false;
-                if (t.closing && t.name == "array") return true;
+            for (pugi::xml_node v = firstElement(n); v; v = nextElement(v)) {
                 PValue val;
-                if (!parseValue(t, val, depth + 1)) return false;
-                out.array.push_back(std::move(val));
+                if (!parseValue(v, val, depth + 1)) return false;
+                out.values.push_back(std::move(val));
             }
+            return true;
         }
-        if (n == "true" || n == "false") {
+        if (name == "true" || name == "false") {
             out.type = PValue::T::BOOL;
-            out.b = n == "true";
-            if (open.selfClosing) return true;
+            out.b = name == "true";
             std::string text;
             return readText(n, text);
         }
-        static const std::pair<const char*, PValue::T> scalars[] = {
+        static const std::pair<std::string_view, PValue::T> scalars[] = {
             {"string", PValue::T::STRING}, {"integer", PValue::T::INTEGER}, {"real", PValue::T::REAL},
             {"date", PValue::T::DATE},     {"data", PValue::T::DATA},
         };
-        for (auto& [name, type] : scalars) {
-            if (n != name) continue;
+        for (auto& [scalar, type] : scalars) {
+            if (name != scalar) continue;
             out.type = type;
-            if (!open.selfClosing && !readText(n, out.str)) return false;
+            if (!readText(n, out.str)) return false;
             if (type == PValue::T::INTEGER || type == PValue::T::REAL) {
                 std::string text(trim(out.str));
                 char* end = nullptr;
                 out.num = type == PValue::T::INTEGER ? static_cast<double>(std::strtoll(text.c_str(), &end, 10))
                                                      : std::strtod(text.c_str(), &end);
-                if (text.empty() || *end) return fail("bad number \"" + text + "\" in <" + n + ">");
+                if (text.empty() || *end) return fail("bad number \"" + text + "\" in <" + std::string(name) + ">", n);
             }
             return true;
         }
-        return fail("unknown element <" + n + ">");
+        return fail("unknown element <" + std::string(name) + ">", n);
     }
 
     std::string_view src_;
-    size_t pos_ = 0;
+    pugi::xml_document doc_;
     std::string error_;
     size_t errPos_ = 0;
 };
 
-// The numbers of "{{x,y},{w,h}}", "{x,y}" and the like.
-bool numbersIn(const PValue* v, float* out, size_t count) {
-    if (!v || v->type != PValue::T::STRING) return false;
-    std::string s = v->str;
-    size_t found = 0;
-    const char* p = s.c_str();
-    while (*p) {
-        if (*p == '{' || *p == '}' || *p == ',' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
-            ++p;
-            continue;
+// Far beyond any sheet, yet small enough that sums of a few such numbers stay finite floats.
+constexpr double kMaxMagnitude = 1 << 24;
+
+// Reads the numbers of one frame entry. A number that is not finite or beyond kMaxMagnitude
+// (as a float it would be infinite, or its conversion undefined) names its key in `bad`, and
+// the pack is refused.
+struct FrameNumbers {
+    const PValue& dict;
+    std::string bad;
+
+    float checked(double d, const char* key) {
+        if (std::isfinite(d) && std::fabs(d) <= kMaxMagnitude) return static_cast<float>(d);
+        if (bad.empty()) bad = key;
+        return 0;
+    }
+
+    // The numbers of "{{x,y},{w,h}}", "{x,y}" and the like.
+    bool numbersIn(const char* key, float* out, size_t count) {
+        const PValue* v = dict.find(key);
+        if (!v || v->type != PValue::T::STRING) return false;
+        size_t found = 0;
+        const char* p = v->str.c_str();
+        while (*p) {
+            if (*p == '{' || *p == '}' || *p == ',' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+                ++p;
+                continue;
+            }
+            char* end = nullptr;
+            double d = std::strtod(p, &end);
+            if (end == p || found == count) return false;
+            out[found++] = checked(d, key);
+            p = end;
         }
-        char* end = nullptr;
-        float f = std::strtof(p, &end);
-        if (end == p || found == count) return false;
-        out[found++] = f;
-        p = end;
+        return found == count;
     }
-    return found == count;
-}
 
-bool readRect(const PValue* v, Rect& r) {
-    float n[4];
-    if (!numbersIn(v, n, 4)) return false;
-    r = Rect(n[0], n[1], n[2], n[3]);
-    return true;
-}
-
-bool readPair(const PValue* v, float& a, float& b) {
-    float n[2];
-    if (!numbersIn(v, n, 2)) return false;
-    a = n[0];
-    b = n[1];
-    return true;
-}
-
-float number(const PValue* v, float fallback = 0) {
-    if (!v) return fallback;
-    if (v->isNumber()) return static_cast<float>(v->num);
-    if (v->type == PValue::T::STRING) {
-        char* end = nullptr;
-        float f = std::strtof(v->str.c_str(), &end);
-        if (end != v->str.c_str()) return f;
+    bool rect(const char* key, Rect& r) {
+        float n[4];
+        if (!numbersIn(key, n, 4)) return false;
+        r = Rect(n[0], n[1], n[2], n[3]);
+        return true;
     }
-    return fallback;
-}
+
+    bool pair(const char* key, float& a, float& b) {
+        float n[2];
+        if (!numbersIn(key, n, 2)) return false;
+        a = n[0];
+        b = n[1];
+        return true;
+    }
+
+    float number(const char* key, float fallback = 0) {
+        const PValue* v = dict.find(key);
+        if (!v) return fallback;
+        if (v->isNumber()) return checked(v->num, key);
+        if (v->type == PValue::T::STRING) {
+            char* end = nullptr;
+            double d = std::strtod(v->str.c_str(), &end);
+            if (end != v->str.c_str()) return checked(d, key);
+        }
+        return fallback;
+    }
+};
 
 bool boolean(const PValue* v) {
     if (!v) return false;
@@ -370,48 +324,64 @@ struct FrameData {
 };
 
 // The layout is told by the keys the entry has, so a pack whose metadata lacks or misstates
-// its format still loads.
-bool readFrame(const PValue& d, FrameData& f) {
+// its format still loads. False for an unknown layout; `bad` names a number out of range.
+bool readFrame(const PValue& d, FrameData& f, std::string& bad) {
     if (d.type != PValue::T::DICT) return false;
-    if (const PValue* tr = d.find("textureRect")) {
-        if (!readRect(tr, f.rect)) return false;
-        Size trimmed = f.rect.size;
-        readPair(d.find("spriteSize"), trimmed.width, trimmed.height);
-        if (f.rect.size.width <= 0 || f.rect.size.height <= 0) f.rect.size = trimmed;
-        Size source;
-        readPair(d.find("spriteSourceSize"), source.width, source.height);
-        // Writers disagree on which of the two sizes is the untrimmed one; it is never the
-        // smaller.
-        f.original = Size(std::max({source.width, trimmed.width, f.rect.size.width}),
-                          std::max({source.height, trimmed.height, f.rect.size.height}));
-        readPair(d.find("spriteOffset"), f.offset.x, f.offset.y);
-        f.rotated = boolean(d.find("textureRotated"));
-        if (const PValue* al = d.find("aliases"); al && al->type == PValue::T::ARRAY)
-            for (auto& a : al->array)
-                if (a.type == PValue::T::STRING && !a.str.empty()) f.aliases.push_back(a.str);
-        return true;
+    FrameNumbers n{d, {}};
+    bool known = false;
+    if (d.find("textureRect")) {
+        known = n.rect("textureRect", f.rect);
+        if (known) {
+            Size trimmed = f.rect.size;
+            n.pair("spriteSize", trimmed.width, trimmed.height);
+            if (f.rect.size.width <= 0 || f.rect.size.height <= 0) f.rect.size = trimmed;
+            Size source;
+            n.pair("spriteSourceSize", source.width, source.height);
+            // Writers disagree on which of the two sizes is the untrimmed one; it is never the
+            // smaller.
+            f.original = Size(std::max({source.width, trimmed.width, f.rect.size.width}),
+                              std::max({source.height, trimmed.height, f.rect.size.height}));
+            n.pair("spriteOffset", f.offset.x, f.offset.y);
+            f.rotated = boolean(d.find("textureRotated"));
+            if (const PValue* al = d.find("aliases"); al && al->type == PValue::T::ARRAY)
+                for (auto& a : al->values)
+                    if (a.type == PValue::T::STRING && !a.str.empty()) f.aliases.push_back(a.str);
+        }
+    } else if (d.find("frame")) {
+        known = n.rect("frame", f.rect);
+        if (known) {
+            n.pair("offset", f.offset.x, f.offset.y);
+            f.original = f.rect.size;
+            n.pair("sourceSize", f.original.width, f.original.height);
+            f.rotated = boolean(d.find("rotated"));
+        }
+    } else if (d.find("x") && d.find("width")) {
+        known = true;
+        f.rect = Rect(n.number("x"), n.number("y"), n.number("width"), n.number("height"));
+        f.offset = Vec2(n.number("offsetX"), n.number("offsetY"));
+        f.original = Size(std::abs(n.number("originalWidth", f.rect.size.width)),
+                          std::abs(n.number("originalHeight", f.rect.size.height)));
     }
-    if (const PValue* fr = d.find("frame")) {
-        if (!readRect(fr, f.rect)) return false;
-        readPair(d.find("offset"), f.offset.x, f.offset.y);
-        f.original = f.rect.size;
-        readPair(d.find("sourceSize"), f.original.width, f.original.height);
-        f.rotated = boolean(d.find("rotated"));
-        return true;
-    }
-    if (d.find("x") && d.find("width")) {
-        f.rect = Rect(number(d.find("x")), number(d.find("y")), number(d.find("width")), number(d.find("height")));
-        f.offset = Vec2(number(d.find("offsetX")), number(d.find("offsetY")));
-        f.original = Size(std::abs(number(d.find("originalWidth"), f.rect.size.width)),
-                          std::abs(number(d.find("originalHeight"), f.rect.size.height)));
-        return true;
-    }
-    return false;
+    bad = n.bad;
+    return known && bad.empty();
 }
 
 std::string dirOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// A relative path with no ".." part.
+bool insideFolder(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find_first_of("/\\", pos);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(pos, end - pos, "..") == 0) return false;
+        pos = end + 1;
+    }
+    return true;
 }
 
 std::string withPngExtension(const std::string& path) {
@@ -481,10 +451,20 @@ bool SpriteFrameCache::load(const std::string& plist, const std::string* texture
     const PValue* meta = root.find("metadata");
     if (meta && meta->type != PValue::T::DICT) meta = nullptr;
     if (const PValue* fmt = meta ? meta->find("format") : nullptr) {
-        int format = static_cast<int>(number(fmt, -1));
-        if (format < 0 || format > 3) {
+        // Compared as a double: a format of nan or 1e300 has no int to be cast to.
+        double format = -1;
+        if (fmt->isNumber()) {
+            format = fmt->num;
+        } else if (fmt->type == PValue::T::STRING) {
+            char* end = nullptr;
+            double d = std::strtod(fmt->str.c_str(), &end);
+            if (end != fmt->str.c_str()) format = d;
+        }
+        if (!(format == 0 || format == 1 || format == 2 || format == 3)) {
             failed();
-            log("%s: texture pack %s has format %d, which is not one of 0 to 3", where, plist.c_str(), format);
+            std::string shown = fmt->isNumber() || fmt->type == PValue::T::STRING ? fmt->str : "not a number";
+            log("%s: texture pack %s has format %s, which is not one of 0 to 3", where, plist.c_str(),
+                shown.c_str());
             return false;
         }
     }
@@ -498,7 +478,15 @@ bool SpriteFrameCache::load(const std::string& plist, const std::string* texture
             for (const char* k : {"realTextureFileName", "textureFileName"}) {
                 const PValue* v = meta ? meta->find(k) : nullptr;
                 if (v && v->type == PValue::T::STRING && !v->str.empty()) {
-                    sheetName = FileUtils::isAbsolutePath(v->str) ? v->str : dirOf(full) + v->str;
+                    // The sheet lies in the pack's folder or below: a pack from a kit must not
+                    // reach any other file.
+                    if (!insideFolder(v->str)) {
+                        failed();
+                        log("%s: texture pack %s names its sheet %s outside its own folder (field metadata.%s)",
+                            where, plist.c_str(), v->str.c_str(), k);
+                        return false;
+                    }
+                    sheetName = dirOf(full) + v->str;
                     break;
                 }
             }
@@ -513,17 +501,31 @@ bool SpriteFrameCache::load(const std::string& plist, const std::string* texture
         }
     }
 
-    Pack& pack = packs_[full];
-    pack.asked = plist;
-    pack.texture = sheet;
+    std::vector<std::pair<const std::string*, FrameData>> read;
     int skipped = 0;
     std::string firstSkipped;
-    for (auto& [name, entry] : frames->dict) {
+    for (size_t i = 0; i < frames->keys.size(); ++i) {
+        const std::string& name = frames->keys[i];
         FrameData fd;
-        if (!readFrame(entry, fd)) {
+        std::string bad;
+        if (!readFrame(frames->values[i], fd, bad)) {
+            if (!bad.empty()) {
+                failed();
+                log("%s: texture pack %s: frame %s: field %s is not a finite number in range", where,
+                    plist.c_str(), name.c_str(), bad.c_str());
+                return false;
+            }
             if (!skipped++) firstSkipped = name;
             continue;
         }
+        read.emplace_back(&name, std::move(fd));
+    }
+
+    Pack& pack = packs_[full];
+    pack.asked = plist;
+    pack.texture = sheet;
+    for (auto& [namePtr, fd] : read) {
+        const std::string& name = *namePtr;
         SpriteFrame* f = SpriteFrame::createWithTexture(sheet.get(), fd.rect, fd.rotated, fd.offset, fd.original);
         f->setName(name);
         frames_[name] = Entry{f, full};

@@ -3,6 +3,7 @@
 // a file; tests capture it. With no sink set, events cost one branch.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,12 +55,34 @@ private:
     bool done_ = false;
 };
 
-// One log line: goes to standard error and into the trace as {"ev":"log"}.
+// One log line: goes to standard error (prefixed with the product name of the runner's hooks)
+// and into the trace as {"ev":"log"}. Longer than kMaxLogBytes, it is cut at a character boundary.
 void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+inline constexpr size_t kMaxLogBytes = 2047;
 // Quiets standard error (the trace still gets the line); tests use it.
 void setLogToStderr(bool on);
 
+// Query parameters whose values are secrets. Any thread.
+void addSecretQueryKey(std::string name);
+// `text` with every secret in it written as ***: the value of a secret query parameter
+// (`key=...` wherever the name starts a word, up to &, #, a quote or a blank) and the password of
+// an address (scheme://user:password@host). Every log line and every trace line passes through
+// it, whatever made it. Any thread.
+std::string redactSecrets(std::string_view text);
+
 // Replaces the value of every query parameter whose name is in `secretKeys` with ***.
 std::string redactUrl(std::string_view url, std::initializer_list<std::string_view> secretKeys);
+
+// UTF-8 as the trace, the logs and the host calls carry it. An invalid sequence (a stray or
+// missing continuation byte, an overlong form, a surrogate, a value past U+10FFFF) reads as one
+// U+FFFD for each maximal invalid part, as Unicode recommends.
+inline constexpr char32_t kUtf8Replacement = 0xFFFD;
+// The character that starts at `at`; moves `at` past it (or past the invalid part).
+char32_t utf8Decode(std::string_view s, size_t& at);
+void utf8Append(std::string& out, char32_t c);
+// The text itself when it is valid UTF-8, else a copy with U+FFFD for every invalid part.
+std::string utf8Valid(std::string_view s);
+// The longest length <= maxBytes that does not end inside a character.
+size_t utf8CutPoint(std::string_view s, size_t maxBytes);
 
 }  // namespace eng

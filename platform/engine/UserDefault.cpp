@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "engine/FileUtils.h"
@@ -130,6 +133,8 @@ void UserDefault::ensureLoaded() {
     if (loaded_) return;
     loaded_ = true;
     path_ = FileUtils::getInstance()->getWritablePath() + kFileName;
+    // Temporaries of writes cut short by a killed run; nothing else writes them.
+    FileUtils::getInstance()->removeTemporaryFilesOf(path_);
     load();
 }
 
@@ -142,7 +147,15 @@ void UserDefault::load() {
     values_.clear();
     auto* fu = FileUtils::getInstance();
     if (fu->getFileSize(path_) < 0) {
-        log("settings: %s does not exist yet; starting with no values", path_.c_str());
+        std::error_code ec;
+        auto st = std::filesystem::status(path_, ec);
+        if (std::filesystem::is_directory(st))
+            log("settings: %s is a folder, not a file; starting with no values, and no value can be kept until "
+                "it is removed", path_.c_str());
+        else if (std::filesystem::exists(st))
+            log("settings: %s is not a regular file; starting with no values", path_.c_str());
+        else
+            log("settings: %s does not exist yet; starting with no values", path_.c_str());
         return;
     }
     std::string data = fu->getStringFromFile(path_);
@@ -230,7 +243,7 @@ bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) {
         return defaultValue;
     }
     double d = 0;
-    return parseDouble(v.text, d) ? d != 0 : defaultValue;
+    return parseDouble(v.text, d) && !std::isnan(d) ? d != 0 : defaultValue;
 }
 
 int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) {
@@ -238,10 +251,20 @@ int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) {
     auto it = values_.find(key);
     if (it == values_.end()) return defaultValue;
     const Value& v = it->second;
+    // Checked: a stored 1e300, inf or a long beyond int has no int to become.
+    constexpr long lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
     long l = 0;
-    if (parseLong(v.text, l)) return static_cast<int>(l);
     double d = 0;
-    if (parseDouble(v.text, d)) return static_cast<int>(d);
+    if (parseLong(v.text, l)) {
+        if (l >= lo && l <= hi) return static_cast<int>(l);
+    } else if (parseDouble(v.text, d)) {
+        if (std::isfinite(d) && d > static_cast<double>(lo) - 1 && d < static_cast<double>(hi) + 1)
+            return static_cast<int>(d);
+    } else {
+        return defaultValue;
+    }
+    log("settings: %s: key %s holds %s, which is no integer in range; using the default", path_.c_str(),
+        key.c_str(), v.text.c_str());
     return defaultValue;
 }
 
@@ -250,7 +273,11 @@ float UserDefault::getFloatForKey(const std::string& key, float defaultValue) {
     auto it = values_.find(key);
     if (it == values_.end()) return defaultValue;
     double d = 0;
-    return parseDouble(it->second.text, d) ? static_cast<float>(d) : defaultValue;
+    if (!parseDouble(it->second.text, d)) return defaultValue;
+    if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) return static_cast<float>(d);
+    log("settings: %s: key %s holds %s, which is no finite float; using the default", path_.c_str(), key.c_str(),
+        it->second.text.c_str());
+    return defaultValue;
 }
 
 std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) {

@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/FileUtils.h"
@@ -43,12 +44,18 @@ std::vector<std::string_view> splitValues(std::string_view v) {
     return out;
 }
 
+// Far beyond any picture or skeleton, yet small enough that sums and products of a few such
+// numbers stay finite as floats and fit an int.
+constexpr double kMaxMagnitude = 1 << 24;
+
+// Only finite numbers within kMaxMagnitude: strtod also takes "nan", "inf" and 1e39, which
+// would turn into infinities or undefined conversions further on.
 bool toNumber(std::string_view s, double& out) {
     if (s.empty()) return false;
     std::string tmp(s);
     char* end = nullptr;
     out = std::strtod(tmp.c_str(), &end);
-    return end == tmp.c_str() + tmp.size();
+    return end == tmp.c_str() + tmp.size() && std::isfinite(out) && std::fabs(out) <= kMaxMagnitude;
 }
 
 // Reads exactly n comma-separated numbers.
@@ -62,35 +69,74 @@ bool numbers(std::string_view value, size_t n, double* out) {
 
 int toInt(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
 
-float num(const Value& obj, const char* key, float def = 0) {
-    auto it = obj.FindMember(key);
-    return it != obj.MemberEnd() && it->value.IsNumber() ? static_cast<float>(it->value.GetDouble()) : def;
+// Member lookup and iteration without comparing RapidJSON's member iterators, which clang
+// warns about in C++20 (their operators are ambiguous once reversed).
+const Value* member(const Value& obj, const char* key) {
+    if (!obj.IsObject() || !obj.HasMember(key)) return nullptr;
+    return &obj[key];
+}
+
+template <class F>
+bool eachMember(const Value& obj, F&& f) {
+    auto first = obj.MemberBegin();
+    for (rapidjson::SizeType i = 0; i < obj.MemberCount(); ++i)
+        if (!f(first[i])) return false;
+    return true;
+}
+
+std::string_view nameOf(const Value& name) { return {name.GetString(), name.GetStringLength()}; }
+
+// A number of the file, which must be finite and within kMaxMagnitude: 1e39 as a float is
+// infinity, and the drawing would hand it on. `field` names it for the error.
+bool num(const Value& obj, const char* key, float& out, const std::string& field, std::string& error) {
+    const Value* v = member(obj, key);
+    if (!v || !v->IsNumber()) return true;
+    double d = v->GetDouble();
+    if (!std::isfinite(d) || std::fabs(d) > kMaxMagnitude) {
+        error = "field '" + field + "." + key + "' is out of range (" + std::to_string(d) + ")";
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
 }
 
 std::string str(const Value& obj, const char* key, const std::string& def = "") {
-    auto it = obj.FindMember(key);
-    return it != obj.MemberEnd() && it->value.IsString()
-               ? std::string(it->value.GetString(), it->value.GetStringLength())
-               : def;
+    const Value* v = member(obj, key);
+    return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : def;
 }
 
 // The latest key time anywhere under an animation: every timeline (bones, slots, deform,
 // constraints, events, draw order, in old and new layouts) keeps its keys as objects with an
-// optional "time" (absent means 0), so a walk over the whole tree finds them all.
-double latestKey(const Value& v) {
-    double t = 0;
-    if (v.IsObject()) {
-        for (auto& m : v.GetObject()) {
-            if (m.value.IsNumber() && std::string_view(m.name.GetString()) == "time")
-                t = std::max(t, m.value.GetDouble());
-            else if (m.value.IsObject() || m.value.IsArray())
-                t = std::max(t, latestKey(m.value));
+// optional "time" (absent means 0), so a walk over the whole tree finds them all. The walk
+// keeps its own stack: a file may nest deeper than the thread's stack would take. False with
+// `error` for a time that is not a finite number in range.
+bool latestKey(const Value& root, double& latest, const std::string& field, std::string& error) {
+    latest = 0;
+    std::vector<const Value*> todo{&root};
+    while (!todo.empty()) {
+        const Value* v = todo.back();
+        todo.pop_back();
+        if (v->IsObject()) {
+            auto first = v->MemberBegin();
+            for (rapidjson::SizeType i = 0; i < v->MemberCount(); ++i) {
+                const auto& m = first[i];
+                if (m.value.IsNumber() && nameOf(m.name) == "time") {
+                    double t = m.value.GetDouble();
+                    if (!std::isfinite(t) || std::fabs(t) > kMaxMagnitude) {
+                        error = "field '" + field + "' has a key time out of range (" + std::to_string(t) + ")";
+                        return false;
+                    }
+                    latest = std::max(latest, t);
+                } else if (m.value.IsObject() || m.value.IsArray()) {
+                    todo.push_back(&m.value);
+                }
+            }
+        } else if (v->IsArray()) {
+            for (const Value& e : v->GetArray())
+                if (e.IsObject() || e.IsArray()) todo.push_back(&e);
         }
-    } else if (v.IsArray()) {
-        for (auto& e : v.GetArray())
-            if (e.IsObject() || e.IsArray()) t = std::max(t, latestKey(e));
     }
-    return t;
+    return true;
 }
 
 // -1 when no element has that name.
@@ -295,7 +341,8 @@ SkeletonData* SkeletonData::load(const std::string& jsonFile, const std::string&
 bool SkeletonData::readJson(std::string_view text, std::string& error) {
     text = skipBom(text);
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
+    // Iterative: a file nested a few hundred thousand deep would overflow the stack otherwise.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError()) {
         error = std::string(rapidjson::GetParseError_En(doc.GetParseError())) + " at offset " +
                 std::to_string(doc.GetErrorOffset());
@@ -306,27 +353,26 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
         return false;
     }
 
-    if (auto it = doc.FindMember("skeleton"); it != doc.MemberEnd() && it->value.IsObject()) {
-        x_ = num(it->value, "x");
-        y_ = num(it->value, "y");
-        width_ = num(it->value, "width");
-        height_ = num(it->value, "height");
+    if (const Value* sk = member(doc, "skeleton"); sk && sk->IsObject()) {
+        if (!num(*sk, "x", x_, "skeleton", error) || !num(*sk, "y", y_, "skeleton", error) ||
+            !num(*sk, "width", width_, "skeleton", error) || !num(*sk, "height", height_, "skeleton", error))
+            return false;
     }
 
-    auto bonesIt = doc.FindMember("bones");
-    if (bonesIt == doc.MemberEnd() || !bonesIt->value.IsArray() || bonesIt->value.Empty()) {
+    const Value* bones = member(doc, "bones");
+    if (!bones || !bones->IsArray() || bones->Empty()) {
         error = "no bones";
         return false;
     }
-    for (auto& b : bonesIt->value.GetArray()) {
+    for (auto& b : bones->GetArray()) {
         if (!b.IsObject() || str(b, "name").empty()) {
             error = "a bone without a name";
             return false;
         }
         BoneData bd;
         bd.name = str(b, "name");
-        bd.x = num(b, "x");
-        bd.y = num(b, "y");
+        if (!num(b, "x", bd.x, "bones." + bd.name, error) || !num(b, "y", bd.y, "bones." + bd.name, error))
+            return false;
         std::string parent = str(b, "parent");
         if (!parent.empty()) {
             bd.parent = indexByName(bones_, parent);
@@ -341,12 +387,12 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
         bones_.push_back(std::move(bd));
     }
 
-    if (auto it = doc.FindMember("slots"); it != doc.MemberEnd()) {
-        if (!it->value.IsArray()) {
+    if (const Value* slots = member(doc, "slots")) {
+        if (!slots->IsArray()) {
             error = "'slots' is not an array";
             return false;
         }
-        for (auto& s : it->value.GetArray()) {
+        for (auto& s : slots->GetArray()) {
             if (!s.IsObject() || str(s, "name").empty()) {
                 error = "a slot without a name";
                 return false;
@@ -372,8 +418,8 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
         }
         SkinData skin;
         skin.name = name;
-        for (auto& sm : slotsObj.GetObject()) {
-            std::string slotName(sm.name.GetString(), sm.name.GetStringLength());
+        bool ok = eachMember(slotsObj, [&](const auto& sm) {
+            std::string slotName(nameOf(sm.name));
             int slot = findSlot(slotName);
             if (slot < 0) {
                 error = "skin '" + name + "' names an unknown slot '" + slotName + "'";
@@ -383,15 +429,16 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
                 error = "skin '" + name + "' slot '" + slotName + "' is not an object";
                 return false;
             }
-            for (auto& am : sm.value.GetObject()) {
-                if (!am.value.IsObject()) continue;
+            return eachMember(sm.value, [&](const auto& am) {
+                if (!am.value.IsObject()) return true;
                 AttachmentData a;
-                a.name = std::string(am.name.GetString(), am.name.GetStringLength());
+                a.name = std::string(nameOf(am.name));
                 a.type = str(am.value, "type", "region");
                 std::string regionName = str(am.value, "name", a.name);
                 a.path = str(am.value, "path", regionName);
-                a.width = num(am.value, "width");
-                a.height = num(am.value, "height");
+                std::string field = "skins." + name + "." + slotName + "." + a.name;
+                if (!num(am.value, "width", a.width, field, error) || !num(am.value, "height", a.height, field, error))
+                    return false;
                 // Meshes keep their size only as nonessential data; the region knows it too.
                 if (a.width == 0 && a.height == 0)
                     if (const AtlasRegion* r = atlas_.findRegion(a.path)) {
@@ -399,27 +446,29 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
                         a.height = static_cast<float>(r->originalHeight);
                     }
                 skin.attachments[{slot, a.name}] = std::move(a);
-            }
-        }
+                return true;
+            });
+        });
+        if (!ok) return false;
         skins_.push_back(std::move(skin));
         return true;
     };
-    if (auto it = doc.FindMember("skins"); it != doc.MemberEnd()) {
-        if (it->value.IsObject()) {  // before 3.8: {"default": {slot: {...}}}
-            for (auto& m : it->value.GetObject())
-                if (!readSkin(std::string(m.name.GetString(), m.name.GetStringLength()), m.value)) return false;
-        } else if (it->value.IsArray()) {  // 3.8 on: [{"name": "default", "attachments": {...}}]
-            for (auto& s : it->value.GetArray()) {
+    if (const Value* skins = member(doc, "skins")) {
+        if (skins->IsObject()) {  // before 3.8: {"default": {slot: {...}}}
+            if (!eachMember(*skins, [&](const auto& m) { return readSkin(std::string(nameOf(m.name)), m.value); }))
+                return false;
+        } else if (skins->IsArray()) {  // 3.8 on: [{"name": "default", "attachments": {...}}]
+            for (auto& s : skins->GetArray()) {
                 if (!s.IsObject() || str(s, "name").empty()) {
                     error = "a skin without a name";
                     return false;
                 }
-                auto att = s.FindMember("attachments");
-                if (att == s.MemberEnd()) {
+                const Value* att = member(s, "attachments");
+                if (!att) {
                     skins_.push_back(SkinData{str(s, "name"), {}});
                     continue;
                 }
-                if (!readSkin(str(s, "name"), att->value)) return false;
+                if (!readSkin(str(s, "name"), *att)) return false;
             }
         } else {
             error = "'skins' is neither an object nor an array";
@@ -427,20 +476,22 @@ bool SkeletonData::readJson(std::string_view text, std::string& error) {
         }
     }
 
-    if (auto it = doc.FindMember("animations"); it != doc.MemberEnd()) {
-        if (!it->value.IsObject()) {
+    if (const Value* anims = member(doc, "animations")) {
+        if (!anims->IsObject()) {
             error = "'animations' is not an object";
             return false;
         }
-        for (auto& m : it->value.GetObject()) {
+        return eachMember(*anims, [&](const auto& m) {
+            std::string name(nameOf(m.name));
             if (!m.value.IsObject()) {
-                error = "animation '" + std::string(m.name.GetString()) + "' is not an object";
+                error = "animation '" + name + "' is not an object";
                 return false;
             }
-            animations_.push_back(
-                AnimationData{std::string(m.name.GetString(), m.name.GetStringLength()),
-                              static_cast<float>(latestKey(m.value))});
-        }
+            double latest = 0;
+            if (!latestKey(m.value, latest, "animations." + name, error)) return false;
+            animations_.push_back(AnimationData{name, static_cast<float>(latest)});
+            return true;
+        });
     }
     return true;
 }

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/jni/JniHelper.h"
 #include "jvm_support.h"
@@ -161,6 +164,56 @@ TEST_F(JniTest, EveryCallIsTracedAsAHostEvent) {
     EXPECT_NE(lines[0].find(R"("ev":"host","class":"kwtest/JniProbe","method":"flags","sig":"(ZLjava/lang/String;I)V","args":[false,"a",1])"),
               std::string::npos)
         << lines[0];
+}
+
+TEST_F(JniTest, TextCrossesToJavaAndBackAsTheSameCharacters) {
+    const std::string emoji = "\xF0\x9F\x98\x80", fffd = "\xEF\xBF\xBD";
+    struct ToJava {
+        const char* what;
+        std::string in;
+        const char* units;
+    };
+    const ToJava toJava[] = {
+        {"emoji", "a" + emoji + "b", "61,d83d,de00,62"},
+        {"NUL", std::string("a\0b", 3), "61,0,62"},
+        {"accents", "caf\xC3\xA9", "63,61,66,e9"},
+        {"invalid bytes", "x\xFF\xC3y\xED\xA0\x80", "78,fffd,fffd,79,fffd,fffd,fffd"},
+    };
+    for (const auto& c : toJava) EXPECT_EQ(jni::callString(kProbe, "units", {c.in}), c.units) << c.what;
+
+    struct FromJava {
+        const char* what;
+        const char* units;
+        std::string out;
+    };
+    const FromJava fromJava[] = {
+        {"emoji", "61,d83d,de00,62", "a" + emoji + "b"},
+        {"NUL", "61,0,62", std::string("a\0b", 3)},
+        {"lone high surrogate", "61,d83d,62", "a" + fffd + "b"},
+        {"lone low surrogate at the end", "61,de00", "a" + fffd},
+        {"pair the wrong way round", "de00,d83d", fffd + fffd},
+    };
+    for (const auto& c : fromJava) {
+        SCOPED_TRACE(c.what);
+        // as a host call's result
+        EXPECT_EQ(jni::callString(kProbe, "fromUnits", {c.units}), c.out);
+        // as the argument of a native method
+        std::vector<jchar> units;
+        std::string hex = c.units;
+        for (size_t at = 0; at <= hex.size();) {
+            size_t comma = std::min(hex.find(',', at), hex.size());
+            units.push_back(static_cast<jchar>(std::stoul(hex.substr(at, comma - at), nullptr, 16)));
+            at = comma + 1;
+        }
+        JNIEnv* env = jvmtest::env();
+        jstring js = env->NewString(units.data(), static_cast<jsize>(units.size()));
+        ASSERT_NE(js, nullptr);
+        EXPECT_EQ(jni::stringFromJava(env, js), c.out);
+        env->DeleteLocalRef(js);
+    }
+    // a round trip keeps every valid character, NUL included
+    const std::string mixed = std::string("k\0") + emoji + "\xE2\x82\xAC";
+    EXPECT_EQ(jni::callString(kProbe, "fromUnits", {jni::callString(kProbe, "units", {mixed})}), mixed);
 }
 
 int main(int argc, char** argv) {

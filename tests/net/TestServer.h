@@ -24,6 +24,7 @@ public:
         std::string body;
         std::vector<std::string> headers;  // extra header lines
         long contentLength = -1;           // declared length; -1: the body's size
+        bool sendLength = true;            // false: no Content-Length, the body ends when the server closes
         size_t sendBytes = std::string::npos;  // body bytes sent before stalling or closing
         bool sendHeaders = true;
         bool stall = false;  // after what was sent, hold the connection until the client leaves
@@ -159,7 +160,8 @@ private:
         if (r.sendHeaders) {
             std::string head = "HTTP/1.1 " + std::to_string(r.status) + " X\r\n";
             long len = r.contentLength >= 0 ? r.contentLength : static_cast<long>(r.body.size());
-            head += "Content-Length: " + std::to_string(len) + "\r\nConnection: close\r\n";
+            if (r.sendLength) head += "Content-Length: " + std::to_string(len) + "\r\n";
+            head += "Connection: close\r\n";
             for (auto& h : r.headers) head += h + "\r\n";
             head += "\r\n";
             sendAll(fd, head);

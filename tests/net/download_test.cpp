@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -246,4 +247,125 @@ TEST_F(NetTest, DirectorResetAbandonsWhatIsStillRunning) {
     auto d3 = startDownload(fresh, server->url("/ok"), dir + "fresh.png", "fresh.png");
     ASSERT_TRUE(waitFor([&] { return fresh.done(); }));
     EXPECT_EQ(fresh.successes, 1);
+}
+
+namespace {
+
+// `text` compressed by the system's gzip, as a server would send it with Content-Encoding: gzip.
+std::string gzipped(const std::string& text, const std::string& scratch) {
+    {
+        std::ofstream(scratch, std::ios::binary) << text;
+    }
+    std::string out;
+    if (std::FILE* p = ::popen(("gzip -c -n " + scratch).c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    std::filesystem::remove(scratch);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(NetTest, ABodyPastTheByteLimitFailsTheDownloadAndLeavesNothing) {
+    EXPECT_EQ(Downloader().maxBytes(), 16u << 20);
+    const size_t limit = 4096;
+    server->route("/exact", reply(200, std::string(limit, 'e')));
+    server->route("/over", reply(200, std::string(limit + 1, 'o')));
+    // no length given: only the bytes themselves can tell
+    auto endless = reply(200, std::string(200000, 'u'));
+    endless.sendLength = false;
+    server->route("/unbounded", endless);
+    // a small answer that inflates far past the limit
+    auto bomb = reply(200, gzipped(std::string(1 << 20, '\0'), dir + "bomb.raw"));
+    ASSERT_GT(bomb.body.size(), 0u);
+    ASSERT_LT(bomb.body.size(), limit);
+    bomb.headers = {"Content-Encoding: gzip"};
+    server->route("/bomb", bomb);
+    // the same inflating to exactly the limit is fine
+    auto smallZip = reply(200, gzipped(std::string(limit, 'z'), dir + "small.raw"));
+    smallZip.headers = {"Content-Encoding: gzip"};
+    server->route("/zip", smallZip);
+
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"exact", true}, {"over", false}, {"unbounded", false}, {"bomb", false}, {"zip", true}};
+    captureTrace();
+    std::vector<Outcome> outcomes(cases.size());
+    std::vector<std::unique_ptr<Downloader>> downloaders;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string folder = dir + cases[i].name + "/";
+        std::filesystem::create_directories(folder);
+        writeFile(folder + "pic.png", "old");
+        auto d = std::make_unique<Downloader>();
+        d->setMaxBytes(limit);
+        Outcome& out = outcomes[i];
+        d->onFileTaskSuccess = [&out](const DownloadTask&) { ++out.successes; };
+        d->onTaskError = [&out](const DownloadTask&, int code, const std::string& e) {
+            ++out.errors;
+            out.code = code;
+            out.error = e;
+        };
+        d->createDownloadFileTask(server->url("/" + cases[i].name), folder + "pic.png", cases[i].name);
+        downloaders.push_back(std::move(d));
+    }
+    ASSERT_TRUE(waitFor([&] { return allDone(outcomes); }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::string folder = dir + c.name + "/";
+        EXPECT_EQ(outcomes[i].successes, c.ok ? 1 : 0);
+        EXPECT_EQ(outcomes[i].code, c.ok ? 0 : int(Downloader::ERROR_TOO_LARGE)) << outcomes[i].error;
+        std::string got = readFile(folder + "pic.png");
+        if (c.ok)
+            EXPECT_EQ(got.size(), limit);
+        else
+            EXPECT_EQ(got, "old");
+        EXPECT_EQ(filesUnder(folder), std::vector<std::string>{"pic.png"});
+        EXPECT_EQ(countTraced("download " + c.name + " of"), c.ok ? 0u : 1u);
+    }
+    EXPECT_NE(outcomes[1].error.find("4096 bytes"), std::string::npos) << outcomes[1].error;
+}
+
+TEST_F(NetTest, ANewDownloadRemovesTheStaleTemporaryFilesOfItsDestination) {
+    server->route("/slow", stallingReply(100000, 1000));
+    server->route("/ok", reply(200, "new picture"));
+    // what killed runs left, and what only looks alike
+    writeFile(dir + "pic.png.part-AbC123", std::string(5000, 's'));
+    writeFile(dir + "pic.png.part-x9Y8z7", "s");
+    writeFile(dir + "pic.png.part-short", "kept: not a name the downloader makes");
+    writeFile(dir + "other.png.part-QwErTy", "kept: another destination");
+    std::filesystem::create_directories(dir + "pic.png.part-Dir123");
+    captureTrace();
+
+    // A download still running to the same destination keeps its own temporary file.
+    Outcome slow;
+    auto d1 = startDownload(slow, server->url("/slow"), dir + "busy.png", "busy");
+    ASSERT_TRUE(waitFor([&] { return server->stalled() == 1; }));
+    std::vector<std::string> before = filesUnder(dir);
+    std::string running;
+    for (auto& f : before)
+        if (f.rfind("busy.png.part-", 0) == 0) running = f;
+    ASSERT_FALSE(running.empty());
+    Outcome second;
+    auto d2 = startDownload(second, server->url("/ok"), dir + "busy.png", "busy2");
+
+    Outcome fresh;
+    auto d3 = startDownload(fresh, server->url("/ok"), dir + "pic.png", "pic");
+    // removed when the download starts, not when it ends
+    EXPECT_FALSE(std::filesystem::exists(dir + "pic.png.part-AbC123"));
+    ASSERT_TRUE(waitFor([&] { return fresh.done() && second.done(); }));
+    EXPECT_EQ(fresh.successes, 1);
+    EXPECT_EQ(second.successes, 1);
+    EXPECT_FALSE(slow.done());
+    std::vector<std::string> left{"busy.png", "other.png.part-QwErTy", "pic.png", "pic.png.part-short", running};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(filesUnder(dir), left);
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "pic.png.part-Dir123"));
+    EXPECT_EQ(logLines("stale temporary file"), 2u);
+    EXPECT_EQ(countTraced("pic.png.part-AbC123"), 1u);
 }

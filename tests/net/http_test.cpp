@@ -1,6 +1,7 @@
 #include "NetFixture.h"
 #include "engine/net/Downloader.h"
 #include "engine/net/HttpClient.h"
+#include "engine/SceneRegistry.h"
 
 using eng::net::HttpClient;
 using eng::net::HttpResponse;
@@ -133,4 +134,58 @@ TEST_F(NetTest, SecretsNeverReachTraceOrLogInTheClear) {
     EXPECT_EQ(countTraced(secret), 0u);
     // The server did get the real key.
     EXPECT_NE(server->lastRequest("/api/app_open").find(secret), std::string::npos);
+}
+
+TEST_F(NetTest, RequestsAndDownloadsSendTheUserAgentTheGameNames) {
+    auto& hooks = eng::RunnerHooks::get();
+    const std::string saved = hooks.userAgent;
+    hooks.userAgent = "TestProduct/9.1";
+    server->route("/ok", reply(200, "hello"));
+    server->route("/pic", reply(200, "png"));
+    int answers = 0;
+    HttpClient::getInstance()->get(server->url("/ok"), [&](const HttpResponse&) { ++answers; });
+    eng::net::Downloader d;
+    d.onFileTaskSuccess = [&](const eng::net::DownloadTask&) { ++answers; };
+    d.createDownloadFileTask(server->url("/pic"), dir + "pic.png", "pic.png");
+    hooks.userAgent = saved;  // taken when the transfer starts
+    ASSERT_TRUE(waitFor([&] { return answers == 2; }));
+    for (const char* path : {"/ok", "/pic"})
+        EXPECT_NE(server->lastRequest(path).find("User-Agent: TestProduct/9.1\r\n"), std::string::npos)
+            << server->lastRequest(path);
+}
+
+TEST(NetAddresses, HostsUnderTheReservedInvalidDomainNeverResolve) {
+    struct Case {
+        const char* url;
+        bool never;
+    };
+    const Case cases[] = {
+        {"https://cross.kiwadorin.invalid/cross/v1/ads_request/x/android", true},
+        {"http://INVALID", true},
+        {"https://a.b.invalid.:8443/x?y", true},
+        {"https://user@host.invalid/", true},
+        {"https://invalid.example/", false},
+        {"https://notinvalid/", false},
+        {"https://host.invalidx/", false},
+        {"http://127.0.0.1:9/", false},
+        {"http://[::1]/", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eng::net::hostNeverResolves(c.url), c.never) << c.url;
+}
+
+TEST_F(NetTest, AnAnswerFromAnInvalidHostFailsOnTheVeryNextFrame) {
+    // Placeholder servers answer on the same frame every run, however the network is.
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        int answers = 0;
+        long status = -1;
+        HttpClient::getInstance()->get("https://content.kiwadorin.invalid/api/app_open", [&](const HttpResponse& r) {
+            ++answers;
+            status = r.responseCode;
+        });
+        EXPECT_EQ(answers, 0) << "never inside the call";
+        frame();
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(status, 0);
+    }
 }

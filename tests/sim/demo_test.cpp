@@ -248,8 +248,11 @@ TEST(RunnerDemo, DragActivatesTheButtonOnlyWhenItEndsOnIt) {
 
 TEST(RunnerDemo, SameSeedAndScriptGiveTheSameTrace) {
     const std::string script = "wait 0.3\ntap 682.667 200\nwait 1\nkey back\nuntil SceneDemo 1\ndrag 1 1 9 9 0.2\n";
-    auto a = sim::run({{"--seed", "7", "--start", "SceneDemo"}, script});
-    auto b = sim::run({{"--seed", "7", "--start", "SceneDemo"}, script});
+    // Whatever the game fetches at start-up goes to its build's servers, placeholders that fail
+    // at once: their failures land on the same frames every run.
+    const std::vector<std::string> args = {"--seed", "7", "--start", "SceneDemo"};
+    auto a = sim::run({args, script});
+    auto b = sim::run({args, script});
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
     EXPECT_FALSE(a.traceText.empty());

@@ -13,7 +13,8 @@ TEST(RunnerNet, DemoFetchesThroughTheServerAndNetIdleWaitsForIt) {
 
     const std::string base = server.url("");
     sim::Run r;
-    r.args = {"--start", "SceneDemo2", "--content-server", base};
+    // the game's own fetches (the house-ads catalogue) go to the same server and miss there
+    r.args = {"--start", "SceneDemo2", "--content-server", base, "--promo-server", base};
     const std::string secret = "5e0d2b9a47f1c86e3d05b2a9f714c8e6";
     r.script = "net-idle 20\ndump after.json\nweb-nav " + server.url("/demo.txt") + "\nnet-idle 20\n" +
                "web-nav " + base + "/nothing?key=" + secret + "&platform=android\nnet-idle 20\n";
@@ -23,9 +24,9 @@ TEST(RunnerNet, DemoFetchesThroughTheServerAndNetIdleWaitsForIt) {
     const auto* http = res.find("http", "url", server.url("/demo.txt").c_str());
     ASSERT_NE(http, nullptr) << res.traceText;
     EXPECT_EQ(sim::num(*http, "status"), 200);
-    auto downloads = res.events("download");
-    ASSERT_EQ(downloads.size(), 1u);
-    EXPECT_TRUE((*downloads[0])["ok"].GetBool());
+    const auto* download = res.find("download", "url", server.url("/demo.png").c_str());
+    ASSERT_NE(download, nullptr) << res.traceText;
+    EXPECT_TRUE((*download)["ok"].GetBool());
     EXPECT_NE(res.find("web", "op", "finished"), nullptr);
     EXPECT_NE(res.find("web", "op", "navigate"), nullptr);
     // the API key travels in the query; the trace and the log show it only as ***
@@ -85,4 +86,20 @@ TEST(RunnerNet, NetIdleTimesOutNamingWhatIsInFlightAndServerOptionsAreChecked) {
                  "--store-server", "https://s.example", "--maker-domain", "maker.example"};
     good.script = "wait 0.1\n";
     EXPECT_EQ(sim::run(good).status, 0);
+}
+
+TEST(RunnerNet, ASecretInAnEchoedScriptLineNeverShows) {
+    const std::string secret = "5e0d2b9a47f1c86e3d05b2a9f714c8e6";
+    const std::string address = "http://127.0.0.1:9/api?key=" + secret + "&platform=android";
+    // no web view is shown: the failing command is echoed in a log line
+    sim::Run noView{{"--start", "SceneDemo"}, "web-nav " + address + "\n"};
+    // a bad line: echoed in the message of exit status 2
+    sim::Run badLine{{"--start", "SceneDemo"}, "web-nav " + address + " extra\n"};
+    for (const auto* r : {&noView, &badLine}) {
+        auto res = sim::run(*r);
+        EXPECT_EQ(res.status, r == &noView ? 1 : 2) << res.err;
+        EXPECT_NE(res.err.find("key=***&platform=android"), std::string::npos) << res.err;
+        EXPECT_EQ(res.err.find(secret), std::string::npos) << res.err;
+        EXPECT_EQ(res.traceText.find(secret), std::string::npos) << res.traceText;
+    }
 }

@@ -59,6 +59,18 @@ TEST(RunnerErrors, BadScriptLinesAndOptionsExit2NamingThem) {
     }
 }
 
+TEST(RunnerScript, LinesOfOnlyWhiteSpaceAreBlank) {
+    // a form feed, a vertical tab, Windows blank lines, and blanks around a command
+    const std::string script = "\f\n\v\n\r\r\n \t\f\v\r\n\fwait\v0.25\r\r\n\r\n# end\f\r\nuntil SceneNever 0\r\n";
+    auto r = sim::run({{"--start", "SceneDemo"}, script});
+    // both commands ran: the until gave up a quarter second in
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("script.txt:8: until SceneNever 0"), std::string::npos) << r.err;
+    auto logs = r.events("log");
+    ASSERT_FALSE(logs.empty());
+    EXPECT_DOUBLE_EQ(num(*logs.back(), "t"), 0.25);
+}
+
 TEST(RunnerErrors, UnknownStartSceneListsTheKnownOnes) {
     auto r = sim::run({{"--start", "SceneNope"}});
     EXPECT_EQ(r.status, 2);

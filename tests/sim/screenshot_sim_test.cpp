@@ -19,12 +19,13 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
 }
 
 TEST(Screenshots, ShotWritesAPictureOfTheWindowSizeAndLeavesTheTraceAlone) {
-    auto with = sim::run({{"--window", "640x360"}, "wait 0.5\nshot a.png\nwait 0.5\nshot more/b.png\n"});
+    const std::vector<std::string> args = {"--window", "640x360", "--start", "ScenePilihBermain"};
+    auto with = sim::run({args, "wait 0.5\nshot a.png\nwait 0.5\nshot more/b.png\n"});
     ASSERT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(pngSize(with.file("a.png")), (std::pair<uint32_t, uint32_t>{640, 360}));
     EXPECT_EQ(pngSize(with.file("more/b.png")), (std::pair<uint32_t, uint32_t>{640, 360}));
     // Drawing is no part of what the game does.
-    auto without = sim::run({{"--window", "640x360"}, "wait 0.5\nwait 0.5\n"});
+    auto without = sim::run({args, "wait 0.5\nwait 0.5\n"});
     ASSERT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(with.traceText, without.traceText);
 }

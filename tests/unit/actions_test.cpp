@@ -6,6 +6,8 @@
 
 #include "engine/Actions.h"
 #include "engine/Ease.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrame.h"
 #include "support.h"
 
 using namespace eng;
@@ -572,4 +574,114 @@ TEST_F(ActionsTest, NullMembersAreRefusedWithALogLine) {
     EXPECT_EQ(n->runAction(Spawn::create(std::vector<FiniteTimeAction*>{nullptr})), nullptr);
     EXPECT_EQ(logLines(), 4u);
     step();
+}
+
+// --- frame animation
+
+namespace {
+
+class FrameAnimationTest : public ActionsTest {
+protected:
+    // Frames "F0.png" ... made by hand, each a different part of no sheet.
+    std::vector<SpriteFrame*> makeFrames(int n) {
+        std::vector<SpriteFrame*> out;
+        for (int i = 0; i < n; ++i) {
+            auto* f = SpriteFrame::createWithTexture(nullptr, Rect(10.0f * i, 0, 10, 10));
+            f->setName("F" + std::to_string(i) + ".png");
+            out.push_back(f);
+        }
+        return out;
+    }
+    Sprite* addSprite() {
+        auto* s = Sprite::create();
+        scene->addChild(s);
+        return s;
+    }
+    static std::string shown(const Sprite* s) { return s->getResourceName(); }
+};
+
+}  // namespace
+
+TEST_F(FrameAnimationTest, ShowsEachFrameForItsDelayOnceAndEndsOnTheLast) {
+    Sprite* s = addSprite();
+    auto* anim = FrameAnimation::create(makeFrames(3), 0.1);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_DOUBLE_EQ(anim->getDuration(), 0.3);
+    s->runAction(anim);
+    EXPECT_EQ(shown(s), "F0.png");  // at once, not a frame later
+    step(5);
+    EXPECT_EQ(shown(s), "F0.png");  // a frame before the delay is up
+    step();
+    EXPECT_EQ(shown(s), "F1.png");
+    step(5);
+    EXPECT_EQ(shown(s), "F1.png");
+    step();
+    EXPECT_EQ(shown(s), "F2.png");
+    step(5);
+    EXPECT_EQ(s->getNumberOfRunningActions(), 1u);
+    step();
+    EXPECT_EQ(s->getNumberOfRunningActions(), 0u);
+    step(30);
+    EXPECT_EQ(shown(s), "F2.png");
+}
+
+TEST_F(FrameAnimationTest, RepeatedForeverItKeepsItsRhythm) {
+    Sprite* s = addSprite();
+    s->runAction(RepeatForever::create(FrameAnimation::create(makeFrames(3), 0.1)));
+    // three frames of 6 steps each: pass p starts at step 18p
+    for (int pass = 0; pass < 20; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(shown(s), "F0.png");
+        step(5);
+        EXPECT_EQ(shown(s), "F0.png");
+        step();
+        EXPECT_EQ(shown(s), "F1.png");
+        step(6);
+        EXPECT_EQ(shown(s), "F2.png");
+        step(5);
+        EXPECT_EQ(shown(s), "F2.png");
+        step();
+    }
+    EXPECT_EQ(s->getNumberOfRunningActions(), 1u);
+    // backwards, from a copy of the same frames
+    Sprite* back = addSprite();
+    back->runAction(FrameAnimation::create(makeFrames(3), 0.1)->reverse());
+    EXPECT_EQ(shown(back), "F2.png");
+    step(6);
+    EXPECT_EQ(shown(back), "F1.png");
+}
+
+TEST_F(FrameAnimationTest, FramesByNameAndRefusalsEachLogOneLine) {
+    auto* cache = SpriteFrameCache::getInstance();
+    auto frames = makeFrames(2);
+    cache->addSpriteFrame(frames[0], "F0.png");
+    cache->addSpriteFrame(frames[1], "F1.png");
+    captureTrace();
+
+    // a missing name is left out
+    Sprite* s = addSprite();
+    auto* anim = FrameAnimation::createWithFrameNames({"F0.png", "Missing.png", "F1.png"}, 0.25);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->frameCount(), 2u);
+    EXPECT_EQ(logLines("Missing.png"), 1u);
+    s->runAction(anim);
+    step(15);
+    EXPECT_EQ(shown(s), "F1.png");
+
+    traceLines.clear();
+    EXPECT_EQ(FrameAnimation::create({}, 0.1), nullptr);
+    EXPECT_EQ(FrameAnimation::create({frames[0], nullptr}, 0.1), nullptr);
+    EXPECT_EQ(FrameAnimation::create(frames, -0.1), nullptr);
+    EXPECT_EQ(FrameAnimation::create(frames, std::nan("")), nullptr);
+    EXPECT_EQ(FrameAnimation::createWithFrameNames({"Missing.png"}, 0.1), nullptr);
+    EXPECT_EQ(logLines("FrameAnimation"), 6u);  // the last: the name, then no frames
+
+    // on a node that is not a sprite: nothing happens but a log line
+    traceLines.clear();
+    Node* n = addNode();
+    n->runAction(FrameAnimation::create(frames, 0.1));
+    step(20);
+    EXPECT_EQ(logLines("not a sprite"), 1u);
+    cache->removeSpriteFrameByName("F0.png");
+    cache->removeSpriteFrameByName("F1.png");
 }

@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -328,13 +331,22 @@ TEST_F(FilesTest, WritesReplaceWholeFilesAndFoldersGoWithTheirContent) {
     EXPECT_EQ(fu->getStringFromFile(file), bytes);
     EXPECT_EQ(fu->listFiles(fu->getWritablePath() + "deep/er"), std::vector<std::string>{file});  // no temporary left
 
-    // a write that cannot finish keeps the old file and says so once
-    std::filesystem::create_directory(file + ".tmp");
+    // a write that cannot finish (past a file size limit, which holds even for root) keeps the
+    // old file and says so once
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = 1;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
     captureTrace();
     EXPECT_FALSE(fu->writeStringToFile("new", file));
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(fu->getStringFromFile(file), bytes);
     EXPECT_EQ(traceLines.size(), 1u);
     trace::setSink(nullptr);
+    EXPECT_EQ(fu->listFiles(fu->getWritablePath() + "deep/er"), std::vector<std::string>{file});
 
     ASSERT_TRUE(fu->createDirectory(root + "/w/x/y/z"));
     EXPECT_TRUE(fu->isDirectoryExist(root + "/w/x/y"));

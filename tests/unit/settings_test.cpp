@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+
+#include <climits>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +14,26 @@ using namespace eng;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Limits the size of files this process writes; a longer write fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 class SettingsTest : public EngineTest {
 protected:
@@ -145,16 +169,16 @@ TEST_F(SettingsTest, MissingFileReadsAsNoValuesWithOneLogLine) {
 TEST_F(SettingsTest, FailedWriteKeepsTheOldFileAndFlushRetriesIt) {
     ud()->setBoolForKey("MUSIC", true);
     const std::string before = readFile();
-    // A directory where the temporary file must go: the write fails even for root.
-    fs::create_directories(file() + ".tmp");
-    captureTrace();
-    ud()->setBoolForKey("MUSIC", false);
-    EXPECT_EQ(logLines(), 1u);
-    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));  // the running game keeps the new value
-    EXPECT_EQ(readFile(), before);
-    EXPECT_FALSE(ud()->flush());
-
-    fs::remove(file() + ".tmp");
+    {
+        // A file size limit makes the write fail even for root.
+        FileSizeLimit limit(8);
+        captureTrace();
+        ud()->setBoolForKey("MUSIC", false);
+        EXPECT_EQ(logLines(), 1u);
+        EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));  // the running game keeps the new value
+        EXPECT_EQ(readFile(), before);
+        EXPECT_FALSE(ud()->flush());
+    }
     EXPECT_TRUE(ud()->flush());
     restart();
     EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
@@ -187,3 +211,79 @@ TEST_F(SettingsTest, ValuesReadThroughAnotherTypeConvertOrFallBack) {
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, StoredNumbersOutOfRangeReadAsTheDefaultWithOneLogLine) {
+    ud()->setIntegerForKey("max", INT_MAX);
+    ud()->setIntegerForKey("min", INT_MIN);
+    ud()->setFloatForKey("f", 2.5f);
+    const std::string saved = readFile();
+    // Hand-made values with a valid checksum, as a damaged or edited file could hold them.
+    struct Case {
+        const char* type;
+        const char* text;
+        int asInt;
+        float asFloat;
+    } cases[] = {
+        {"i", "1e300", 7, 1.0f},       {"i", "inf", 7, 1.0f},         {"i", "-inf", 7, 1.0f},
+        {"i", "nan", 7, 1.0f},         {"i", "2147483648", 7, 2147483648.0f},
+        {"i", "9223372036854775807", 7, 9223372036854775807.0f},  {"f", "1e300", 7, 1.0f},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        UserDefault::reset();
+        std::string body = std::string("kwsettings 1\n") + c.type + " v " + c.text + "\n";
+        uint32_t h = 2166136261u;
+        for (unsigned char ch : body) h = (h ^ ch) * 16777619u;
+        char end[32];
+        std::snprintf(end, sizeof end, "end 1 %08x\n", h);
+        writeFile(body + end);
+        captureTrace().clear();
+        EXPECT_EQ(ud()->getIntegerForKey("v", 7), c.asInt);
+        EXPECT_EQ(ud()->getFloatForKey("v", 1.0f), c.asFloat);
+        EXPECT_GE(logLines(), 1u);
+        EXPECT_EQ(countTraced("key v holds"), logLines());
+    }
+    writeFile(saved);
+    restart();
+    EXPECT_EQ(ud()->getIntegerForKey("max", 0), INT_MAX);
+    EXPECT_EQ(ud()->getIntegerForKey("min", 0), INT_MIN);
+    EXPECT_EQ(ud()->getFloatForKey("f", 0), 2.5f);
+}
+
+TEST_F(SettingsTest, WritesLandWhateverHoldsTheOldFixedTemporaryName) {
+    fs::create_directories(file() + ".tmp");
+    captureTrace();
+    ud()->setBoolForKey("MUSIC", false);
+    EXPECT_TRUE(ud()->flush());
+    restart();
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
+    for (auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == UserDefault::kFileName || name == std::string(UserDefault::kFileName) + ".tmp") << name;
+    }
+}
+
+TEST_F(SettingsTest, StaleTemporariesOfKilledWritesGoAtStart) {
+    ud()->setBoolForKey("MUSIC", false);
+    restart();
+    for (const char* stale : {".tmp-a1B2c3", ".tmp-zzzzzz"}) std::ofstream(file() + stale) << "half a wri";
+    { std::ofstream(dir + "other.kvs.tmp-1") << "not ours"; }
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
+    EXPECT_FALSE(fs::exists(file() + ".tmp-a1B2c3"));
+    EXPECT_FALSE(fs::exists(file() + ".tmp-zzzzzz"));
+    EXPECT_TRUE(fs::exists(dir + "other.kvs.tmp-1"));
+    EXPECT_TRUE(fs::exists(file()));
+}
+
+TEST_F(SettingsTest, AFolderInThePlaceOfTheStoreIsNamedInTheLog) {
+    fs::create_directories(file());
+    captureTrace();
+    EXPECT_TRUE(ud()->getBoolForKey("MUSIC", true));
+    ASSERT_EQ(logLines(), 1u);
+    EXPECT_EQ(countTraced("is a folder, not a file"), 1u) << traceLines.back();
+    ud()->setBoolForKey("MUSIC", false);
+    EXPECT_EQ(logLines(), 2u);
+    EXPECT_EQ(countTraced("a folder of that name stands in its place"), 1u) << traceLines.back();
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));  // kept in memory
+    EXPECT_TRUE(fs::is_directory(file()));
+}

@@ -40,6 +40,46 @@ JNIEnv* threadEnv() {
     return env;
 }
 
+// Host strings are plain UTF-8 and Java's are UTF-16. The JVM's own UTF-8 calls expect its
+// modified form (no four-byte characters, NUL as two bytes), so text goes through the UTF-16
+// calls instead; anything invalid on either side arrives as U+FFFD.
+jstring newJavaString(JNIEnv* env, const std::string& s) {
+    std::u16string units;
+    units.reserve(s.size());
+    for (size_t at = 0; at < s.size();) {
+        char32_t c = utf8Decode(s, at);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+}
+
+std::string fromJavaString(JNIEnv* env, jstring js) {
+    std::string out;
+    if (!js) return out;
+    jsize n = env->GetStringLength(js);
+    const jchar* units = env->GetStringChars(js, nullptr);
+    if (!units) return out;
+    out.reserve(static_cast<size_t>(n));
+    for (jsize k = 0; k < n; ++k) {
+        char32_t c = units[k];
+        if (c >= 0xD800 && c <= 0xDBFF && k + 1 < n && units[k + 1] >= 0xDC00 && units[k + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[k + 1] - 0xDC00);
+            ++k;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kUtf8Replacement;  // a surrogate without its other half
+        }
+        utf8Append(out, c);
+    }
+    env->ReleaseStringChars(js, units);
+    return out;
+}
+
 bool clearException(JNIEnv* env) {
     if (!env->ExceptionCheck()) return false;
     env->ExceptionClear();
@@ -55,7 +95,7 @@ jclass findClass(JNIEnv* env, const std::string& classPath) {
     std::string dotted = classPath;
     for (char& ch : dotted)
         if (ch == '/') ch = '.';
-    jstring name = env->NewStringUTF(dotted.c_str());
+    jstring name = newJavaString(env, dotted);
     auto cls = static_cast<jclass>(env->CallObjectMethod(g_classLoader, g_loadClass, name));
     bool failed = clearException(env);
     env->DeleteLocalRef(name);
@@ -101,7 +141,7 @@ public:
                 case Type::Int: values[k].i = a.i; break;
                 case Type::Float: values[k].f = a.f; break;
                 case Type::String: {
-                    jstring s = env->NewStringUTF(a.s.c_str());
+                    jstring s = newJavaString(env, a.s);
                     strings.push_back(s);
                     values[k].l = s;
                     break;
@@ -117,13 +157,7 @@ public:
             case Type::Float: r.f = env->CallStaticFloatMethodA(cls, mid, values.data()); break;
             case Type::String: {
                 auto js = static_cast<jstring>(env->CallStaticObjectMethodA(cls, mid, values.data()));
-                if (js && !env->ExceptionCheck()) {
-                    const char* chars = env->GetStringUTFChars(js, nullptr);
-                    if (chars) {
-                        r.s = chars;
-                        env->ReleaseStringUTFChars(js, chars);
-                    }
-                }
+                if (js && !env->ExceptionCheck()) r.s = fromJavaString(env, js);
                 if (js) env->DeleteLocalRef(js);
                 break;
             }
@@ -184,12 +218,7 @@ std::string stringFromJava(void* jniEnv, void* javaString) {
     auto* env = static_cast<JNIEnv*>(jniEnv);
     auto js = static_cast<jstring>(javaString);
     if (!env || !js) return {};
-    std::string out;
-    if (const char* chars = env->GetStringUTFChars(js, nullptr)) {
-        out = chars;
-        env->ReleaseStringUTFChars(js, chars);
-    }
-    return out;
+    return fromJavaString(env, js);
 }
 
 std::unique_ptr<Backend> makeJniBackend() {

@@ -69,6 +69,10 @@ bool hasJavaVM();
 // Native text of a Java string (a jstring) read through a JNIEnv* that the VM handed to a
 // native method; empty for a null string. Lets exported native methods take their string
 // arguments without including jni.h.
+//
+// Native text is plain UTF-8 both ways (string arguments, string results, this): it crosses as
+// UTF-16, so every character arrives as itself, NUL and four-byte ones included, and invalid
+// bytes or a lone surrogate arrive as U+FFFD.
 std::string stringFromJava(void* jniEnv, void* javaString);
 
 // The calling procedure: builds the signature, calls through the back end, traces it.

@@ -34,6 +34,7 @@ int errorCodeOf(detail::Failure f) {
     switch (f) {
         case detail::Failure::Address: return Downloader::ERROR_ADDRESS;
         case detail::Failure::File: return Downloader::ERROR_FILE;
+        case detail::Failure::TooLarge: return Downloader::ERROR_TOO_LARGE;
         default: return Downloader::ERROR_NETWORK;
     }
 }
@@ -48,6 +49,7 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
     req.url = srcUrl;
     req.limits = limits_;
     req.destination = storagePath;
+    req.maxBytes = maxBytes_;
     req.detail = "-> " + storagePath + " (id " + identifier + ")";
     if (storagePath.empty()) req.url.clear();  // fails as a bad address: nowhere to put it
 

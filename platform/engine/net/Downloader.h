@@ -1,7 +1,9 @@
 // File downloads: each task fetches one address into one file. The file is replaced only when the
-// whole body arrived with a 2xx status; until then the body grows in a temporary file beside it,
-// and a failed or abandoned task leaves nothing behind. Results arrive on the main thread at a
-// later frame, never inside createDownloadFileTask.
+// whole body arrived with a 2xx status; until then the body grows in a temporary file beside it
+// (the destination's name + ".part-" + six characters), and a failed or abandoned task leaves
+// nothing behind. Starting a task removes the temporary files of its destination that a killed
+// run left. A body past the downloader's byte limit fails the task. Results arrive on the main
+// thread at a later frame, never inside createDownloadFileTask.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +30,13 @@ public:
         ERROR_HTTP_STATUS = 2,  // the server answered with a status other than 2xx
         ERROR_FILE = 3,         // the destination or its temporary file could not be written
         ERROR_ADDRESS = 4,      // not an http or https address, or malformed
+        ERROR_TOO_LARGE = 5,    // the body, decoded, is longer than the byte limit
     };
 
     static Limits defaultLimits() { return Limits{}; }
+    // The most bytes a body may have, counted after decompression: far above any picture or
+    // catalogue, far below a full disk.
+    static constexpr uint64_t kDefaultMaxBytes = uint64_t(16) << 20;
 
     Downloader();
     explicit Downloader(const Limits& limits);
@@ -43,6 +49,9 @@ public:
                                                                const std::string& identifier = "");
     // Tasks started and not yet reported.
     size_t runningTasks() const;
+    // The byte limit of the tasks started from now on (0: none).
+    void setMaxBytes(uint64_t bytes) { maxBytes_ = bytes; }
+    uint64_t maxBytes() const { return maxBytes_; }
 
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
     std::function<void(const DownloadTask& task, int errorCode, const std::string& errorStr)> onTaskError;
@@ -51,6 +60,7 @@ private:
     struct Core;
     std::shared_ptr<Core> core_;
     Limits limits_;
+    uint64_t maxBytes_ = kDefaultMaxBytes;
 };
 
 }  // namespace eng::net

@@ -1,48 +1,15 @@
 #include "engine/net/Net.h"
 
-#include <algorithm>
 #include <cctype>
-#include <mutex>
-#include <vector>
 
 #include "engine/Trace.h"
 
 namespace eng::net {
 
-namespace {
-std::mutex& secretsMutex() {
-    static std::mutex m;
-    return m;
-}
-std::vector<std::string>& secrets() {
-    static std::vector<std::string> keys;
-    return keys;
-}
-}  // namespace
+// One list of secrets for addresses and for every log and trace line.
+void addSecretQueryKey(std::string name) { eng::addSecretQueryKey(std::move(name)); }
 
-void addSecretQueryKey(std::string name) {
-    std::lock_guard<std::mutex> lock(secretsMutex());
-    auto& keys = secrets();
-    if (std::find(keys.begin(), keys.end(), name) == keys.end()) keys.push_back(std::move(name));
-}
-
-std::string redact(std::string_view url) {
-    std::string out(url);
-    // A password in the authority part (scheme://user:password@host) is a secret too.
-    if (auto s = out.find("://"); s != std::string::npos) {
-        size_t hostStart = s + 3;
-        size_t end = out.find_first_of("/?#", hostStart);
-        if (end == std::string::npos) end = out.size();
-        auto at = out.rfind('@', end);
-        if (at != std::string::npos && at >= hostStart) {
-            auto colon = out.find(':', hostStart);
-            if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
-        }
-    }
-    std::lock_guard<std::mutex> lock(secretsMutex());
-    for (auto& k : secrets()) out = redactUrl(out, {k});
-    return out;
-}
+std::string redact(std::string_view url) { return redactSecrets(url); }
 
 std::string urlScheme(std::string_view url) {
     auto colon = url.find(':');
@@ -61,6 +28,22 @@ bool isFetchableUrl(std::string_view url) {
     std::string s = urlScheme(url);
     if (s != "http" && s != "https") return false;
     return url.substr(s.size()).starts_with("://");
+}
+
+bool hostNeverResolves(std::string_view url) {
+    auto sep = url.find("://");
+    if (sep == std::string_view::npos) return false;
+    std::string_view rest = url.substr(sep + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+    if (!rest.empty() && rest.front() == '[') return false;  // an IPv6 literal
+    rest = rest.substr(0, rest.find(':'));
+    while (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);
+    std::string host;
+    for (char c : rest) host.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    constexpr std::string_view kTld = "invalid";
+    if (host == kTld) return true;
+    return host.size() > kTld.size() && host.ends_with(kTld) && host[host.size() - kTld.size() - 1] == '.';
 }
 
 }  // namespace eng::net

@@ -24,6 +24,10 @@ std::string redact(std::string_view url);
 
 // True for http: and https: addresses, the only ones ever fetched.
 bool isFetchableUrl(std::string_view url);
+// True when the address's host is under the reserved top-level domain "invalid", which never
+// resolves: such a transfer fails at once, on the next frame, without a lookup. Placeholder
+// servers use it, so a run that reaches none gives the same trace every time.
+bool hostNeverResolves(std::string_view url);
 // The scheme of an address in lower case ("velmora" for "velmora:exit"), "" when there is none.
 std::string urlScheme(std::string_view url);
 

@@ -13,10 +13,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "engine/Director.h"
+#include "engine/SceneRegistry.h"
 #include "engine/Scheduler.h"
+#include "engine/Trace.h"
 #include "engine/net/NetActivity.h"
 
 namespace eng::net {
@@ -42,6 +46,7 @@ struct Active {
     curl_slist* headers = nullptr;
     int fd = -1;
     std::string tempFile;
+    uint64_t written = 0;  // body bytes in the temporary file
     std::string body;
     bool writeFailed = false;
     bool tooBig = false;
@@ -52,6 +57,13 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
     auto* a = static_cast<Active*>(user);
     size_t len = size * count;
     if (a->fd >= 0) {
+        // Counted as curl hands the body over, that is after decoding: a small compressed
+        // answer cannot inflate past the limit.
+        if (a->req.maxBytes > 0 && (a->written + len > a->req.maxBytes || a->written + len < a->written)) {
+            a->tooBig = true;
+            return 0;
+        }
+        a->written += len;
         size_t left = len;
         while (left > 0) {
             ssize_t n = ::write(a->fd, data + (len - left), left);
@@ -95,15 +107,18 @@ public:
         e.url = redact(req.url);
         e.detail = req.detail;
         e.deliver = std::move(deliver);
-        bool fetchable = isFetchableUrl(req.url);
+        if (req.userAgent.empty()) req.userAgent = RunnerHooks::get().userAgent;
+        const bool fetchable = isFetchableUrl(req.url);
+        const bool unreachable = fetchable && hostNeverResolves(req.url);
+        if (fetchable && !unreachable && !req.destination.empty()) removeStaleTempFiles(req.destination);
         uint64_t id;
         {
             std::lock_guard<std::mutex> lock(m_);
             id = nextId_++;
-            if (!fetchable) {
+            if (!fetchable || unreachable) {
                 e.done = true;
-                e.result.failure = Failure::Address;
-                e.result.error = "not an http or https address";
+                e.result.failure = fetchable ? Failure::Network : Failure::Address;
+                e.result.error = fetchable ? "the host is under .invalid and never resolves" : "not an http or https address";
                 entries_.emplace(id, std::move(e));
                 completed_.push_back(id);
             } else {
@@ -148,8 +163,10 @@ public:
             completed_.clear();
         }
         // The thread finished every transfer before it ended, so each one only needs its clean-up.
-        for (auto& [id, e] : left)
+        for (auto& [id, e] : left) {
             if (e.deliver) e.deliver(e.result, true);
+            released(e.result);
+        }
     }
 
     size_t threads() {
@@ -206,11 +223,21 @@ public:
                 entries_.erase(it);
             }
             if (e.deliver) e.deliver(e.result, e.cancelled);
+            released(e.result);
         }
         arm();
     }
 
 private:
+    static constexpr const char* kTempSuffix = ".part-";
+
+    // The delivery has moved the body into place or removed it.
+    void released(const TransferResult& r) {
+        if (r.tempFile.empty()) return;
+        std::lock_guard<std::mutex> lock(m_);
+        liveTempFiles_.erase(r.tempFile);
+    }
+
     static void globalInit() {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -250,14 +277,42 @@ private:
         return it == entries_.end() || it->second.cancelled;
     }
 
-    static bool setup(Active* a, TransferResult& fail) {
+    // Main thread. Temporary files of `destination` that no transfer of this process holds: a
+    // run killed mid-download leaves its body behind, and nothing else would ever remove it.
+    void removeStaleTempFiles(const std::string& destination) {
+        namespace fs = std::filesystem;
+        fs::path dest(destination);
+        fs::path folder = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
+        const std::string prefix = dest.filename().string() + kTempSuffix;
+        std::error_code ec;
+        std::vector<fs::path> stale;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+            stale.push_back(it->path());
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        for (auto& p : stale) {
+            if (liveTempFiles_.count(p.string())) continue;
+            std::error_code rmEc;
+            if (fs::is_regular_file(fs::symlink_status(p, rmEc)) && fs::remove(p, rmEc))
+                log("download to %s: removed the stale temporary file %s", destination.c_str(), p.c_str());
+        }
+    }
+
+    bool setup(Active* a, TransferResult& fail) {
         const TransferRequest& r = a->req;
         if (!r.destination.empty()) {
             std::filesystem::path dest(r.destination);
             std::error_code ec;
             if (dest.has_parent_path()) std::filesystem::create_directories(dest.parent_path(), ec);
-            std::string tmpl = r.destination + ".part-XXXXXX";
-            a->fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+            std::string tmpl = r.destination + kTempSuffix + "XXXXXX";
+            {
+                // Made and listed as live at once: the stale-file sweep must never see it unlisted.
+                std::lock_guard<std::mutex> lock(m_);
+                a->fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+                if (a->fd >= 0) liveTempFiles_.insert(tmpl);
+            }
             if (a->fd < 0) {
                 fail.failure = Failure::File;
                 fail.error = "cannot create a file next to " + r.destination;
@@ -289,7 +344,7 @@ private:
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onWrite);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, a);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, "Kiwadorin/1.0");
+        curl_easy_setopt(c, CURLOPT_USERAGENT, r.userAgent.c_str());
         curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
         for (auto& h : r.headers) a->headers = curl_slist_append(a->headers, h.c_str());
         if (a->headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, a->headers);
@@ -317,6 +372,9 @@ private:
             } else if (a->writeFailed) {
                 r.failure = Failure::File;
                 r.error = "cannot write " + a->tempFile;
+            } else if (a->tooBig && a->fd >= 0) {
+                r.failure = Failure::TooLarge;
+                r.error = "the answer is larger than the limit of " + std::to_string(a->req.maxBytes) + " bytes";
             } else if (a->tooBig) {
                 r.failure = Failure::Network;
                 r.error = "the answer is too big to keep in memory";
@@ -333,10 +391,13 @@ private:
             bool keep = r.failure == Failure::None && r.status >= 200 && r.status < 300;
             if (keep && ::fsync(a->fd) != 0) keep = false;
             if (::close(a->fd) != 0) keep = false;
-            if (keep)
+            if (keep) {
                 r.tempFile = a->tempFile;
-            else
+            } else {
                 ::unlink(a->tempFile.c_str());
+                std::lock_guard<std::mutex> lock(m_);
+                liveTempFiles_.erase(a->tempFile);
+            }
         } else {
             r.body = std::move(a->body);
         }
@@ -413,6 +474,7 @@ private:
     std::map<uint64_t, Entry> entries_;
     std::deque<uint64_t> completed_;
     std::vector<Active*> pending_;
+    std::set<std::string> liveTempFiles_;  // made by a transfer and not yet moved or removed
     bool stop_ = false;
     CURLM* multi_ = nullptr;
     std::thread thread_;

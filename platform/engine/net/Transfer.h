@@ -20,10 +20,14 @@ struct TransferRequest {
     bool followRedirects = true;
     // Downloads: the body goes to a temporary file next to this path (created with its folders).
     std::string destination;
+    // Downloads: the most bytes the body may have once decoded (0: no limit); past it the
+    // transfer fails as Failure::TooLarge.
+    uint64_t maxBytes = 0;
+    std::string userAgent;  // the runner hooks' when empty
     std::string detail;  // shown by the activity query
 };
 
-enum class Failure { None, Address, Network, File };
+enum class Failure { None, Address, Network, File, TooLarge };
 
 struct TransferResult {
     Failure failure = Failure::None;  // None: the server answered

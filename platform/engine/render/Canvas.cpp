@@ -11,6 +11,12 @@
 
 namespace eng::render {
 
+bool drawablePoints(const Vec2* pts, int n, float limit) {
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(pts[i].x) <= limit && std::fabs(pts[i].y) <= limit)) return false;
+    return true;
+}
+
 // --- fonts
 
 FontBook::FontBook() { ready_ = TTF_Init() == 0; }
@@ -124,7 +130,7 @@ SDL_Texture* Canvas::texture(const std::string& fullPath, int* w, int* h) {
 }
 
 void Canvas::fillPolygon(const Vec2* pts, int n, SDL_Color c) {
-    if (n < 3 || c.a == 0) return;
+    if (n < 3 || c.a == 0 || !drawablePoints(pts, n)) return;
     std::vector<SDL_Vertex> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = SDL_Vertex{{pts[i].x, pts[i].y}, c, {0, 0}};
     std::vector<int> idx;
@@ -135,7 +141,7 @@ void Canvas::fillPolygon(const Vec2* pts, int n, SDL_Color c) {
 
 void Canvas::texturedPolygon(SDL_Texture* tex, const Vec2* pts, const Vec2* uvs, int n, SDL_Color c,
                              SDL_BlendMode mode) {
-    if (!tex || n < 3 || c.a == 0) return;
+    if (!tex || n < 3 || c.a == 0 || !drawablePoints(pts, n) || !drawablePoints(uvs, n, kMaxTextureCoordinate)) return;
     SDL_SetTextureBlendMode(tex, mode);
     if (n == 4 && copyRect(tex, pts, uvs, c, mode)) return;
     for (int i = 1; i + 1 < n; ++i) {

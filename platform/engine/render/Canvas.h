@@ -38,6 +38,13 @@ private:
     bool fallbackLooked_ = false;
 };
 
+// Whether points can go to SDL: finite and within `limit`. SDL turns coordinates into ints
+// and fixed point, so infinities or huge values from a hostile file would overflow there.
+// Texture coordinates (fractions of the texture) get a far smaller limit.
+inline constexpr float kMaxCoordinate = 1 << 24;
+inline constexpr float kMaxTextureCoordinate = 64;
+bool drawablePoints(const Vec2* pts, int n, float limit = kMaxCoordinate);
+
 class Canvas {
 public:
     Canvas(SDL_Renderer* r, FontBook& fonts);

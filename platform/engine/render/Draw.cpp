@@ -34,8 +34,13 @@ SDL_BlendMode sdlBlend(const BlendFunc& b) {
 
 SDL_Rect screenBox(const AffineTransform& m, const Rect& r) {
     Rect b = m.applyRect(r);
-    int x0 = static_cast<int>(std::floor(b.getMinX())), y0 = static_cast<int>(std::floor(b.getMinY()));
-    int x1 = static_cast<int>(std::ceil(b.getMaxX())), y1 = static_cast<int>(std::ceil(b.getMaxY()));
+    // Clamped before the cast: a box from a hostile size must not overflow the int.
+    auto px = [](float v, bool up) {
+        if (std::isnan(v)) return 0;
+        return static_cast<int>(std::clamp(up ? std::ceil(v) : std::floor(v), -kMaxCoordinate, kMaxCoordinate));
+    };
+    int x0 = px(b.getMinX(), false), y0 = px(b.getMinY(), false);
+    int x1 = px(b.getMaxX(), true), y1 = px(b.getMaxY(), true);
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -313,7 +318,8 @@ private:
 
     void circle(const AffineTransform& m, Vec2 centre, float radius, SDL_Color col) {
         float rpx = radius * pixelScale(m);
-        int n = std::clamp(static_cast<int>(rpx), 8, 48);
+        if (!std::isfinite(rpx)) return;
+        int n = static_cast<int>(std::clamp(rpx, 8.0f, 48.0f));
         std::vector<Vec2> pts(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             double a = 2 * std::numbers::pi * i / n;

@@ -30,5 +30,20 @@ public final class JniProbe {
     public static void boom() { throw new IllegalStateException("boom"); }
     public static void counted() { count++; }
     public static int liveThreads() { return Thread.getAllStackTraces().size(); }
+    // The UTF-16 units of s in hex, comma separated.
+    public static String units(String s) {
+        StringBuilder b = new StringBuilder();
+        for (int k = 0; k < s.length(); k++) {
+            if (k > 0) b.append(',');
+            b.append(Integer.toHexString(s.charAt(k)));
+        }
+        return b.toString();
+    }
+    // A string of the UTF-16 units given in hex, comma separated; lone surrogates allowed.
+    public static String fromUnits(String hex) {
+        StringBuilder b = new StringBuilder();
+        for (String u : hex.split(",")) b.append((char) Integer.parseInt(u, 16));
+        return b.toString();
+    }
     public static String thread() { return Thread.currentThread().getName().isEmpty() ? "?" : "ok"; }
 }
