@@ -11,6 +11,7 @@
 
 #include "Boot.h"
 #include "Executor.h"
+#include "KiwadorinSettings.h"
 #include "Options.h"
 #include "Script.h"
 #include "TraceWriter.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
         std::printf("\nexit status: 0 at the end of the script or when the game ends its run loop; 1 when a\n"
                     "command fails (an until that times out, a dump or screenshot that cannot be written); 2\n"
                     "for a bad option or script line, or a window that cannot be opened.\n");
+        std::printf("\nbuilt with KW_GATE_LINKS_OUT=%s (links out of the app open the parental gate first: %s)\n",
+                    kw::settings::gateLinksOut ? "ON" : "OFF", kw::settings::gateLinksOut ? "yes" : "no");
         return 0;
     }
 

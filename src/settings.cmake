@@ -42,4 +42,20 @@ if(NOT KW_KEY_LENGTH EQUAL 32)
   message(FATAL_ERROR "KW_CONTENT_SERVER_KEY must have 32 hexadecimal digits, not ${KW_KEY_LENGTH}")
 endif()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/KiwadorinSettings.h @ONLY)
+# Children's-app store rules: with this on, every way out of the app that is not already behind
+# the parental gate (the house-ads side panel, the exit dialog's install button, the exit scene's
+# review button) opens the gate first, and the gate allows three wrong answers a visit.
+option(KW_GATE_LINKS_OUT "Links out of the app open the parental gate first; the gate allows three wrong answers a visit" OFF)
+
+set(KW_SETTINGS_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/settings.h.in)
+# Writes <dir>/KiwadorinSettings.h with the settings above and the gate setting `gate` (ON or OFF):
+# the game library is built once with each value (the second build for the tests), from one template.
+function(kw_settings_header dir gate)
+  if(gate)
+    set(KW_GATE_LINKS_OUT_VALUE true)
+  else()
+    set(KW_GATE_LINKS_OUT_VALUE false)
+  endif()
+  configure_file(${KW_SETTINGS_TEMPLATE} ${dir}/KiwadorinSettings.h @ONLY)
+endfunction()
+kw_settings_header(${CMAKE_CURRENT_BINARY_DIR}/generated ${KW_GATE_LINKS_OUT})

@@ -27,6 +27,16 @@ bool ParentalGate::undo() {
     return true;
 }
 
+ParentalGate::Verdict ParentalGate::judgeStrictly(const Draw& draw) {
+    if (answerCount < kPlaces || matches()) return Verdict::Asking;
+    if (++wrongAnswers >= kWrongAnswersAllowed) return Verdict::Exhausted;
+    question = drawQuestion(draw);
+    answers.fill(kEmpty);
+    answerCount = 0;
+    lastChoice = kEmpty;
+    return Verdict::Redrawn;
+}
+
 ParentalGate::Buttons ParentalGate::buttons() const {
     Buttons b{};
     b.undoShown = answerCount > 0;

@@ -39,6 +39,17 @@ public:
     // All three places hold the asked colours.
     bool matches() const { return answers == question; }
 
+    // The strict gate (links out behind the gate): a wrong full answer is counted and draws a new
+    // question with the places emptied; the last allowed one ends the visit instead.
+    static constexpr int kWrongAnswersAllowed = 3;
+    int wrongAnswers = 0;
+    enum class Verdict {
+        Asking,     // no full wrong answer: nothing changed
+        Redrawn,    // counted; a new question, no answers
+        Exhausted,  // the last allowed wrong answer: the visit ends (the answers stay as given)
+    };
+    Verdict judgeStrictly(const Draw& draw = {});
+
     // What the buttons show for the answers given so far.
     struct Buttons {
         bool undoShown;

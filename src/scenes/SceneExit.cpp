@@ -7,6 +7,7 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "promo/LinkGate.h"
 #include "services/ParviAudio.h"
 
 KW_SCENE(SceneExit);
@@ -137,6 +138,18 @@ void SceneExit::playOpening() {
 
 void SceneExit::ButtonReviewCallback(eng::Ref*) {
     if (freeze) return;
+    if (linkgate::kOn) {
+        if (!hasRoute(kToGate)) {
+            // The store's rating page is a way out: without the gate it stays closed.
+            eng::log("SceneExit: %s is not in this build; review stays closed", routes::kParentalGate);
+            ParviAudio::playEffect(kTouchSound);
+            return;
+        }
+        linkgate::hold({getTypeName(), linkgate::Comeback::Plain, nullptr, 0, [] { GlobalVar::jniShowRate(); }});
+        pressButton(kToGate);
+        linkgate::drop();
+        return;
+    }
     ParviAudio::playEffect(kTouchSound);
     GlobalVar::jniShowRate();
 }
@@ -159,5 +172,6 @@ SceneBase::Route SceneExit::routeFor(int code) const {
     if (code == kToMenu) return {routes::kMenu};
     // A cut: the goodbye screen comes at once.
     if (code == kToBye) return {routes::kBye, 0};
+    if (code == kToGate) return {routes::kParentalGate};
     return {};
 }

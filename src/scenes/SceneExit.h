@@ -1,6 +1,7 @@
 // The exit dialog: review asks the host for the store's rating page and the dialog stays,
 // later leaves the game through the goodbye screen, close (and the back key) returns to the
-// main menu. It places itself in the window without the layout shift.
+// main menu. It places itself in the window without the layout shift. When links out pass the
+// parental gate (KW_GATE_LINKS_OUT), review asks the gate first and passing it comes back here.
 #pragma once
 
 #include "frame/SceneBase.h"
@@ -15,6 +16,7 @@ public:
 
     static constexpr int kToMenu = 0;
     static constexpr int kToBye = 1;
+    static constexpr int kToGate = 2;
 
     // Button callbacks; each ignored while frozen.
     virtual void ButtonCloseCallback(eng::Ref* sender);

@@ -43,6 +43,8 @@ constexpr std::array<double, ParentalGate::kColours> kColourGrowDelay = {0.5, 0.
 constexpr double kCloseGrowDelay = 1.0;
 constexpr std::array<double, ParentalGate::kPlaces> kQuestionGrowDelay = {1.2, 1.4, 1.6};
 constexpr double kOpenGrowDelay = 2.0;
+// A new question after a wrong answer: its pictures grow again, one after the other.
+constexpr std::array<double, ParentalGate::kPlaces> kQuestionRegrowDelay = {0, 0.1, 0.2};
 
 // Button pictures of the colours A..E (codes 1..5).
 constexpr std::array<const char*, ParentalGate::kColours> kColourNames = {"Blue", "Brown", "Green", "Red", "White"};
@@ -78,6 +80,7 @@ void growIn(eng::Node* node, double delay) {
 
 void ScenePersetujuan::buildContent() {
     ParviAds::hideBanner();
+    press = linkgate::take();
     gate = ParentalGate(ParentalGate::drawQuestion());
 
     background = placedSprite("BackgroundMenu.jpg", kBackgroundAt);
@@ -169,6 +172,35 @@ void ScenePersetujuan::choose(int colour) {
     slot->setVisible(true);
     ParviRes::initSprite(slot, numbered("Text%d.png", gate.lastChoice));
     cek();
+    if (linkgate::kOn) judge();
+}
+
+// The strict gate: a child tapping at random must not get through by trying long enough.
+void ScenePersetujuan::judge() {
+    switch (gate.judgeStrictly()) {
+        case ParentalGate::Verdict::Asking:
+            return;
+        case ParentalGate::Verdict::Redrawn:
+            for (eng::Sprite* slot : answerSlots) slot->setVisible(false);
+            showNewQuestion();
+            cek();
+            return;
+        case ParentalGate::Verdict::Exhausted:
+            eng::log("ScenePersetujuan: %d wrong answers; the gate closes", gate.wrongAnswers);
+            ButtonCloseCallback(nullptr);
+            return;
+    }
+}
+
+void ScenePersetujuan::showNewQuestion() {
+    for (size_t i = 0; i < questionPictures.size(); ++i) {
+        eng::Sprite* picture = questionPictures[i];
+        if (!picture) continue;
+        ParviRes::initSprite(picture, numbered("Quest%d.png", gate.question[i]));
+        picture->stopAllActions();
+        picture->setScale(0);
+        growIn(picture, kQuestionRegrowDelay[i]);
+    }
 }
 
 void ScenePersetujuan::ButtonChooseACallback(eng::Ref*) { choose(ParentalGate::Blue); }
@@ -213,7 +245,29 @@ void ScenePersetujuan::leave(int code) {
 void ScenePersetujuan::ButtonOpenCallback(eng::Ref*) { leave(kToSettings); }
 void ScenePersetujuan::ButtonCloseCallback(eng::Ref*) { leave(kToMenu); }
 
+void ScenePersetujuan::onLeave() {
+    // Passing does the held press's work once, however often open is pressed during the fade.
+    if (!press || goTo != kToSettings || !press->act) return;
+    std::function<void()> act = std::move(press->act);
+    press->act = nullptr;
+    act();
+}
+
+void ScenePersetujuan::afterClosing() {
+    // Anything but a page leads back to where the press came from, which shows again what it
+    // showed; the scene reads that while the base builds it.
+    const bool toPage = press && goTo == kToSettings && press->page;
+    if (press && !toPage) linkgate::comeBack(press->from, press->comeback);
+    SceneBase::afterClosing();
+    linkgate::forgetComeback();
+}
+
 SceneBase::Route ScenePersetujuan::routeFor(int code) const {
+    if (press) {
+        if (code == kToSettings && press->page) return {press->page, press->pageFade};
+        if (code == kToSettings || code == kToMenu) return {press->from};
+        return {};
+    }
     if (code == kToMenu) return {routes::kMenu};
     if (code == kToSettings) return {routes::kSettings};
     return {};

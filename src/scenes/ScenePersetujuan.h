@@ -1,11 +1,17 @@
 // The parental gate: a card for grown-ups asking for three colours in order. Pressing them
 // reveals the open button, which leads to the settings; close and the back key return to the
 // main menu. A new question is drawn at every build; nothing is stored.
+//
+// When links out of the app pass the gate (KW_GATE_LINKS_OUT), the gate may be opened for a held
+// press: open then does what the press would have done and close returns to the scene the press
+// came from; and every visit is strict: a wrong full answer draws a new question, the third closes.
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "frame/SceneBase.h"
+#include "promo/LinkGate.h"
 #include "scenes/ParentalGate.h"
 
 namespace eng {
@@ -35,6 +41,8 @@ public:
 
     // The question, the answers and the count (the rules: ParentalGate).
     ParentalGate gate;
+    // The press this visit was opened for; none for the settings' gate.
+    std::optional<linkgate::Press> press;
 
     eng::Sprite* background = nullptr;
     eng::Sprite* dialog = nullptr;
@@ -52,8 +60,12 @@ protected:
     void playOpening() override;
     Route routeFor(int code) const override;
     Cleanup closingCleanup() const override { return Cleanup::OwnActions; }
+    void afterClosing() override;
+    void onLeave() override;
 
 private:
     void choose(int colour);
+    void judge();
+    void showNewQuestion();
     void leave(int code);
 };

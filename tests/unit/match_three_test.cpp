@@ -937,9 +937,11 @@ TEST_F(MatchThreeScene, SelectionButtonsWithoutTheirSceneLeaveNothingHalfDone) {
     size_t mark = trace->size();
     director()->getEventDispatcher()->keyPressed(eng::KeyCode::KEY_BACK);
     if (s->hasRoute(0)) {
-        // Home keeps whatever music plays and fades to the menu.
+        // Home keeps whatever music plays and fades to the menu (whose music button's pictures
+        // are no music; the fade starts with the next frame).
         EXPECT_TRUE(s->freeze);
-        EXPECT_EQ(count({"Music"}, mark), 0u);
+        EXPECT_EQ(count({"\"ev\":\"audio\"", "Music"}, mark), 0u);
+        frame();
         EXPECT_TRUE(director()->isInTransition());
     } else {
         EXPECT_FALSE(s->freeze);

@@ -1,0 +1,354 @@
+// The catalogue side of the house-ads service: start-up, downloads, parsing, the lookups the
+// display asks, the view reports and the retry worker. The drawing is in ParviInternalAdsDisplay.cpp.
+#include "promo/ParviInternalAds.h"
+
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+
+#include "app/GameApp.h"
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/Scheduler.h"
+#include "engine/FileUtils.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
+#include "engine/Trace.h"
+#include "engine/net/Downloader.h"
+#include "engine/net/HttpClient.h"
+#include "frame/GlobalVar.h"
+#include "KiwadorinSettings.h"
+#include "promo/PromoUrls.h"
+
+namespace {
+
+constexpr const char* kInternalDir = "internal";
+constexpr const char* kCatalogueFile = "PRVAds.json";
+constexpr const char* kPlatform = "android";
+constexpr unsigned kRetryIntervalMs = 25000;
+
+// A download waiting for a free slot, in the order it was asked for.
+struct PendingDownload {
+    std::string url;
+    std::string path;
+    std::string identifier;
+    bool catalogue;
+};
+std::deque<PendingDownload> g_queue;
+bool g_held = false;
+
+// The retry worker: an engine worker thread, so the run loop's end and a director reset stop
+// it and nothing posts into an ended engine. The director it runs on tells a stale id apart.
+struct RetryWorker {
+    eng::Director* director = nullptr;
+    eng::Scheduler::WorkerId id = 0;
+    std::function<void()> task;
+
+    void stop() {
+        if (id && director == eng::Director::getInstance()) director->stopWorker(id);
+        director = nullptr;
+        id = 0;
+    }
+} g_worker;
+
+std::string internalDir() { return eng::FileUtils::getInstance()->getWritablePath() + kInternalDir + "/"; }
+
+std::string pictureName(int id) {
+    char name[40];
+    std::snprintf(name, sizeof name, "unit%d_ads.png", id);
+    return name;
+}
+
+// "/cross/v1/<what>/<id>/<package>/android" on the cross-promotion server.
+std::string unitAddress(const char* what, int id, const std::string& packageName) {
+    return kw::settings::crossPromotionServer() + "/cross/v1/" + what + "/" + std::to_string(id) + "/" +
+           promo::encodePathSegment(packageName) + "/android";
+}
+
+// Destinations queued or downloading, so a file is never fetched twice at once.
+std::unordered_set<std::string> g_inFlight;
+
+void pumpQueue();
+
+struct Installer {
+    Installer() { GameApp::setHouseAdsInit(&ParviInternalAds::init); }
+} g_installer;
+
+}  // namespace
+
+std::vector<AdsStruct> ParviInternalAds::adsVector;
+bool ParviInternalAds::shouldShowExitAds = true;
+bool ParviInternalAds::isShowingExitAds = false;
+std::array<std::unique_ptr<eng::net::Downloader>, ParviInternalAds::kDownloadSlots> ParviInternalAds::_downloader;
+std::array<bool, ParviInternalAds::kDownloadSlots> ParviInternalAds::_isDownloading{};
+bool ParviInternalAds::_isFailedDownload = false;
+std::string ParviInternalAds::_jsonData;
+std::string ParviInternalAds::_requestURL;
+std::string ParviInternalAds::_platform;
+std::string ParviInternalAds::_packageName;
+std::string ParviInternalAds::_titleID;
+std::string ParviInternalAds::_titleEN;
+std::string ParviInternalAds::_descriptionID;
+std::string ParviInternalAds::_descriptionEN;
+
+// The slot machinery lives in a helper with access to the private members.
+struct ParviInternalAdsSlots {
+    // Starts `d` in a free slot; false when all are busy.
+    static bool start(const PendingDownload& d) {
+        int slot = -1;
+        for (int i = 0; i < ParviInternalAds::kDownloadSlots; ++i)
+            if (!ParviInternalAds::_isDownloading[static_cast<size_t>(i)]) {
+                slot = i;
+                break;
+            }
+        if (slot < 0) return false;
+        auto s = static_cast<size_t>(slot);
+        // The slot is idle, so replacing its downloader abandons nothing.
+        auto downloader = std::make_unique<eng::net::Downloader>();
+        const bool catalogue = d.catalogue;
+        downloader->onFileTaskSuccess = [slot, catalogue](const eng::net::DownloadTask& task) {
+            finished(slot, catalogue, task, true);
+        };
+        downloader->onTaskError = [slot, catalogue](const eng::net::DownloadTask& task, int, const std::string&) {
+            finished(slot, catalogue, task, false);
+        };
+        ParviInternalAds::_downloader[s] = std::move(downloader);
+        ParviInternalAds::_isDownloading[s] = true;
+        ParviInternalAds::_downloader[s]->createDownloadFileTask(d.url, d.path, d.identifier);
+        return true;
+    }
+
+    static void finished(int slot, bool catalogue, const eng::net::DownloadTask& task, bool ok) {
+        auto s = static_cast<size_t>(slot);
+        ParviInternalAds::_isDownloading[s] = false;
+        g_inFlight.erase(task.storagePath);
+        if (ok && !catalogue) {
+            // An error page or a captive portal's answer arrives with status 200 too; the exit
+            // dialog must never be built from one.
+            eng::ImageInfo info;
+            std::string why;
+            if (!eng::readImageInfo(task.storagePath, info, &why)) {
+                eng::log("ParviInternalAds: %s from %s is no picture (%s); deleted", task.identifier.c_str(),
+                         eng::net::redact(task.requestURL).c_str(), why.c_str());
+                eng::FileUtils::getInstance()->removeFile(task.storagePath);
+                ok = false;
+            }
+        }
+        if (!ok) {
+            ParviInternalAds::_isFailedDownload = true;
+        } else if (catalogue) {
+            ParviInternalAds::_jsonData = eng::FileUtils::getInstance()->getStringFromFile(task.storagePath);
+            ParviInternalAds::parseAds();
+        }
+        pumpQueue();
+    }
+};
+
+namespace {
+
+void pumpQueue() {
+    while (!g_held && !g_queue.empty() && ParviInternalAdsSlots::start(g_queue.front())) g_queue.pop_front();
+}
+
+void enqueue(PendingDownload d) {
+    if (!g_inFlight.insert(d.path).second) return;
+    g_queue.push_back(std::move(d));
+    pumpQueue();
+}
+
+}  // namespace
+
+void ParviInternalAds::init() {
+    _packageName = GlobalVar::jniGetPackageName();
+    _platform = kPlatform;
+    _requestURL = kw::settings::crossPromotionServer() + "/cross/v1/ads_request/" +
+                  promo::encodePathSegment(_packageName) + "/" + _platform;
+    auto* files = eng::FileUtils::getInstance();
+    std::string dir = files->getWritablePath() + kInternalDir;
+    if (files->isDirectoryExist(dir) && !files->removeDirectory(dir))
+        eng::log("ParviInternalAds::init: could not empty %s; old pictures may show", dir.c_str());
+    downloadFailScheduler(&ParviInternalAds::retryDownload, kRetryIntervalMs);
+    downloadAds();
+}
+
+void ParviInternalAds::setPackageName(const std::string& name) { _packageName = name; }
+
+void ParviInternalAds::setPlatformName(const std::string& name) { _platform = name; }
+
+int ParviInternalAds::getIdleDownloader() {
+    for (int i = 0; i < kDownloadSlots; ++i)
+        if (!_isDownloading[static_cast<size_t>(i)]) return i;
+    return 0;
+}
+
+void ParviInternalAds::downloadAds() {
+    enqueue({_requestURL, internalDir() + kCatalogueFile, kCatalogueFile, true});
+}
+
+void ParviInternalAds::retryDownload() {
+    if (!_isFailedDownload) return;
+    _isFailedDownload = false;
+    downloadAds();
+}
+
+void ParviInternalAds::downloadFailScheduler(std::function<void()> task, unsigned interval) {
+    g_worker.stop();
+    g_worker.task = std::move(task);
+    g_worker.director = eng::Director::getInstance();
+    auto* scheduler = g_worker.director->getScheduler();
+    // The firing at start is posted from here, not from the thread: posted from the thread it
+    // landed on the first or the second frame as the threads happened to run, and the same run
+    // did not always give the same trace. The thread only posts; the task runs on the main thread.
+    scheduler->performFunctionInMainThread(g_worker.task);
+    auto skipFirst = std::make_shared<bool>(true);
+    g_worker.id = g_worker.director->startWorker("ads-retry", std::chrono::milliseconds(interval),
+                                                 [task = g_worker.task, skipFirst] {
+                                                     if (std::exchange(*skipFirst, false)) return;
+                                                     eng::Director::getInstance()->getScheduler()->performFunctionInMainThread(task);
+                                                 });
+}
+
+void ParviInternalAds::downloadImage(int id, const std::string& url) {
+    std::string name = pictureName(id);
+    enqueue({url, internalDir() + name, name, false});
+}
+
+void ParviInternalAds::parseAds() {
+    if (_jsonData.empty()) return;
+    rapidjson::Document doc;
+    // Iterative: a hostile catalogue nested a hundred thousand deep must not exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(_jsonData.c_str(), _jsonData.size());
+    if (doc.HasParseError()) {
+        eng::log("ParviInternalAds::parseAds: the catalogue is no JSON document (error at byte %zu); kept the old one",
+                 doc.GetErrorOffset());
+        return;
+    }
+    // A value of the wrong type counts as absent.
+    auto member = [](const rapidjson::Value& obj, const char* key) -> const rapidjson::Value* {
+        if (!obj.IsObject()) return nullptr;
+        auto it = obj.FindMember(key);
+        return it == obj.MemberEnd() ? nullptr : &it->value;
+    };
+    auto text = [&](const rapidjson::Value& obj, const char* key, std::string& out) {
+        const rapidjson::Value* v = member(obj, key);
+        if (!v || !v->IsString()) return false;
+        out.assign(v->GetString(), v->GetStringLength());
+        return true;
+    };
+    text(doc, "title_id", _titleID);
+    text(doc, "title_en", _titleEN);
+    text(doc, "desc_id", _descriptionID);
+    text(doc, "desc_en", _descriptionEN);
+
+    // A retry downloads the same catalogue again: it replaces the list, or every retry would
+    // grow it and multiply the view reports.
+    std::vector<AdsStruct> units;
+    const rapidjson::Value* ads = member(doc, "ads");
+    if (ads && ads->IsArray()) {
+        int previousId = 0;
+        for (const auto& element : ads->GetArray()) {
+            if (!element.IsObject()) continue;
+            AdsStruct unit;
+            unit.idUnit = previousId;
+            if (const rapidjson::Value* id = member(element, "id_unit"); id && id->IsInt()) unit.idUnit = id->GetInt();
+            if (text(element, "name_unit", unit.nameUnit)) {
+                std::string_view head = std::string_view(unit.nameUnit).substr(0, 4);
+                unit.kind = head == "exit" ? kKindExit : kKindIcon;
+            }
+            if (const rapidjson::Value* c = member(element, "clickable"); c && c->IsInt64())
+                unit.clickable = c->GetInt64() != 0;
+            bool hasPicture = text(element, "url_image", unit.urlImage);
+            previousId = unit.idUnit;
+            units.push_back(unit);
+            if (hasPicture) downloadImage(unit.idUnit, unit.urlImage);
+        }
+    }
+    adsVector = std::move(units);
+}
+
+void ParviInternalAds::registerImpression(int id) {
+    eng::net::HttpClient::getInstance()->get(unitAddress("ads_view", id, _packageName), nullptr, "ads_view");
+}
+
+int ParviInternalAds::getAdIdxByID(int id) {
+    for (size_t i = adsVector.size(); i-- > 0;)
+        if (adsVector[i].idUnit == id) return static_cast<int>(i);
+    return 0;
+}
+
+bool ParviInternalAds::isAdLoaded(int id) {
+    if (eng::FileUtils::getInstance()->getFileSize(getAdImagePath(id)) < 1) return false;
+    // Each true answer is one display as far as the server's count goes.
+    registerImpression(id);
+    return true;
+}
+
+bool ParviInternalAds::isAdClickable(int id) {
+    // getAdIdxByID answers 0 for an unknown id; that would lend it the first unit's flag.
+    int idx = getAdIdxByID(id);
+    if (adsVector.empty() || adsVector[static_cast<size_t>(idx)].idUnit != id) return false;
+    return adsVector[static_cast<size_t>(idx)].clickable;
+}
+
+std::string ParviInternalAds::getAdClickURL(int id) { return unitAddress("ads_click", id, _packageName); }
+
+std::string ParviInternalAds::getAdImagePath(int id) { return internalDir() + pictureName(id); }
+
+eng::Sprite* ParviInternalAds::getAdSprite(int id) { return eng::Sprite::create(getAdImagePath(id)); }
+
+std::string ParviInternalAds::getAdTitleID() { return _titleID; }
+std::string ParviInternalAds::getAdDescriptionID() { return _descriptionID; }
+std::string ParviInternalAds::getAdTitleEN() { return _titleEN; }
+std::string ParviInternalAds::getAdDescriptionEN() { return _descriptionEN; }
+
+void ParviInternalAds::openAd(int id) {
+    if (!isAdClickable(id)) return;
+    auto* app = eng::Application::getInstance();
+    if (!app) {
+        eng::log("ParviInternalAds::openAd: no application object to open unit %d", id);
+        return;
+    }
+    app->openURL(getAdClickURL(id));
+}
+
+void ParviInternalAds::stopRetryWorker() { g_worker.stop(); }
+
+void ParviInternalAds::stepRetryWorker() {
+    if (!g_worker.id || g_worker.director != eng::Director::getInstance() || !g_worker.task) return;
+    // What one period of the worker does.
+    g_worker.director->getScheduler()->performFunctionInMainThread(g_worker.task);
+}
+
+size_t ParviInternalAds::queuedDownloads() { return g_queue.size(); }
+
+void ParviInternalAds::holdDownloads(bool held) {
+    g_held = held;
+    pumpQueue();
+}
+
+void ParviInternalAds::reset() {
+    g_worker.stop();
+    g_worker.task = nullptr;
+    g_queue.clear();
+    g_held = false;
+    for (auto& d : _downloader) d.reset();  // abandons what runs: no callback arrives for it
+    _isDownloading.fill(false);
+    g_inFlight.clear();
+    adsVector.clear();
+    shouldShowExitAds = true;
+    isShowingExitAds = false;
+    _isFailedDownload = false;
+    _jsonData.clear();
+    _requestURL.clear();
+    _platform.clear();
+    _packageName.clear();
+    _titleID.clear();
+    _titleEN.clear();
+    _descriptionID.clear();
+    _descriptionEN.clear();
+}
