@@ -6,7 +6,7 @@ ifeq ($(WERROR),1)
 CMAKE_ARGS += -DKW_WERROR=ON
 endif
 
-.PHONY: all setup configure build play test bench clean
+.PHONY: all setup configure build play test bench shots gallery clean
 
 all: build
 
@@ -28,6 +28,14 @@ test: build
 bench: build
 	@$(BUILD)/bench/kw_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	  --benchmark_display_aggregates_only=true 2>&1 | grep -E 'median|Run on|CPU|^-|Benchmark'
+
+# Rewrites the reference shots in tests/shots/ from the current build: only on purpose.
+shots: build
+	@scripts/shots.sh $(BUILD) update
+
+# Every scene's settled opening screen in three window shapes, side by side in $(BUILD)/gallery/index.html.
+gallery: build
+	@scripts/shots.sh $(BUILD) gallery
 
 clean:
 	rm -rf $(BUILD)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "Options.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
@@ -29,6 +31,12 @@ std::string DataDir::prepare(const std::string& given) {
     auto* fu = eng::FileUtils::getInstance();
     if (!given.empty()) {
         if (!fu->createDirectory(given)) return "option --data " + given + ": cannot create the folder";
+        // Found out now rather than at the first settings write, which only logs.
+        std::string probe = (std::filesystem::path(given) / ".kiwadorin-probe-XXXXXX").string();
+        int fd = ::mkstemp(probe.data());
+        if (fd < 0) return "option --data " + given + ": the folder cannot be written (" + std::strerror(errno) + ")";
+        ::close(fd);
+        ::unlink(probe.c_str());
         path_ = given;
         temporary_ = false;
         return "";

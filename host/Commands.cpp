@@ -3,8 +3,8 @@
 
 #include "Dump.h"
 #include "Executor.h"
+#include "Recorder.h"
 #include "Script.h"
-#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 
@@ -117,25 +117,17 @@ std::vector<CommandDef> builtinCommands() {
          needsNoTouch, runDrag},
         {"key", "back", "press and release the back key", nullptr,
          [](Executor& ex, const Command&) {
-             auto* d = ex.director()->getEventDispatcher();
-             d->keyPressed(eng::KeyCode::KEY_BACK);
-             d->keyReleased(eng::KeyCode::KEY_BACK);
+             ex.backKey();
              return Outcome::Next;
          }},
         {"background", "", "the application goes to the background", nullptr,
          [](Executor& ex, const Command&) {
-             if (auto* app = eng::Application::getInstance())
-                 app->applicationDidEnterBackground();
-             else
-                 ex.director()->stopAnimation();
+             ex.background();
              return Outcome::Next;
          }},
         {"foreground", "", "the application comes back to the foreground", nullptr,
          [](Executor& ex, const Command&) {
-             if (auto* app = eng::Application::getInstance())
-                 app->applicationWillEnterForeground();
-             else
-                 ex.director()->startAnimation();
+             ex.foreground();
              return Outcome::Next;
          }},
         {"host", "EVENT [ARG...]", "deliver a host callback by its Java method name",
@@ -143,7 +135,7 @@ std::vector<CommandDef> builtinCommands() {
              if (hostEventTable().empty())
                  return "host events arrive with the host bridge, which this runner is built without";
              const HostEventDef* e = findHostEvent(c.strs[0]);
-             if (!e) return "unknown host event \"" + c.strs[0] + "\" (known: " + knownHostEvents() + ")";
+             if (!e) return "unknown host event " + quoted(c.strs[0]) + " (known: " + knownHostEvents() + ")";
              bool hasArg = c.strs.size() > 1;
              if (e->arg == HostEventDef::Arg::None && hasArg) return e->name + " takes no argument";
              if (e->arg == HostEventDef::Arg::Required && !hasArg) return e->name + " needs an argument";
@@ -151,6 +143,7 @@ std::vector<CommandDef> builtinCommands() {
              return "";
          },
          [](Executor& ex, const Command& c) {
+             Recorder::get().command(c.text);
              if (const HostEventDef* e = findHostEvent(c.strs[0]); e && e->deliver)
                  e->deliver(ex, c.strs.size() > 1 ? c.strs[1] : std::string());
              return Outcome::Next;
@@ -163,11 +156,6 @@ std::vector<CommandDef> builtinCommands() {
              }
              return Outcome::Next;
          }},
-        {"shot", "FILE", "write a screenshot (needs the renderer)",
-         [](Command&, ParseState&) {
-             return std::string("screenshots need the renderer, which this runner is built without");
-         },
-         nullptr, true},
         {"until", "SCENE S", "run frames until SCENE is the running scene, at most S seconds (else exit 1)", nullptr,
          runUntil},
         {"quit", "", "stop here (exit 0)", nullptr, [](Executor&, const Command&) { return Outcome::Quit; }},

@@ -1,5 +1,7 @@
 #include "Dump.h"
 
+#include "Output.h"
+
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Json.h"
@@ -76,6 +78,7 @@ std::string dumpRunningScene() {
 }
 
 std::string writeDump(const std::string& path) {
+    if (std::string err = checkOutputFolder(path); !err.empty()) return err;
     std::string json = dumpRunningScene();
     json.push_back('\n');
     if (!eng::FileUtils::getInstance()->writeStringToFile(json, path)) return "cannot write the dump file " + path;

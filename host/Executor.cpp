@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "Dump.h"
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/InputObserver.h"
 #include "engine/SceneRegistry.h"
 #include "engine/Trace.h"
 
@@ -23,9 +25,20 @@ bool Executor::checkEnded() {
     return true;
 }
 
+namespace {
+long g_steps = 0;
+}  // namespace
+
+long Executor::stepsTaken() { return g_steps; }
+
+void Executor::stepCounted(float dt) {
+    ++g_steps;
+    eng::Director::getInstance()->step(dt);
+}
+
 bool Executor::frame() {
     if (checkEnded()) return false;
-    director()->step(kFrame);
+    stepCounted(kFrame);
     return !checkEnded();
 }
 
@@ -61,6 +74,28 @@ void Executor::touchCancel() {
     if (!touchDown_) return;
     touchDown_ = false;
     director()->getEventDispatcher()->touchCancelled(kTouchId);
+}
+
+void Executor::backKey() {
+    auto* d = director()->getEventDispatcher();
+    d->keyPressed(eng::KeyCode::KEY_BACK);
+    d->keyReleased(eng::KeyCode::KEY_BACK);
+}
+
+void Executor::background() {
+    eng::input::notify({eng::input::Kind::Background});
+    if (auto* app = eng::Application::getInstance())
+        app->applicationDidEnterBackground();
+    else
+        director()->stopAnimation();
+}
+
+void Executor::foreground() {
+    eng::input::notify({eng::input::Kind::Foreground});
+    if (auto* app = eng::Application::getInstance())
+        app->applicationWillEnterForeground();
+    else
+        director()->startAnimation();
 }
 
 void Executor::fail(const Command& cmd, const std::string& why) {

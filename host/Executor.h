@@ -37,6 +37,16 @@ public:
     void touchMove(eng::Vec2 p);
     void touchUp(eng::Vec2 p);
     void touchCancel();
+    bool isTouchDown() const { return touchDown_; }
+    void backKey();
+    void background();
+    void foreground();
+
+    // Frames stepped in this run so far, by the script or the window (a frame in the background
+    // counts too, though the director's own count stands still then): a recording counts in these.
+    static long stepsTaken();
+    // Steps one frame outside a script (the window's loop).
+    static void stepCounted(float dt);
 
     // Reports a failed command on standard error and in the trace.
     void fail(const Command& cmd, const std::string& why);

@@ -5,6 +5,7 @@
 #include "Executor.h"
 #include "KiwadorinSettings.h"
 #include "Options.h"
+#include "Recorder.h"
 #include "Script.h"
 #include "engine/Director.h"
 #include "engine/net/Net.h"
@@ -73,6 +74,7 @@ CommandRow webNav{{"web-nav", "URL", "follow a link to URL in the visible web vi
                            ex.fail(c, "no web view is shown");
                            return Outcome::Fail;
                        }
+                       Recorder::get().command(c.text);
                        view->simulateNavigation(c.strs.at(0));
                        return Outcome::Next;
                    }}};

@@ -1,11 +1,13 @@
 #include "Script.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "Options.h"
+#include "engine/Trace.h"
 
 namespace kw {
 
@@ -21,24 +23,15 @@ std::vector<HostEventDef>& hostTable() {
     return t;
 }
 
-// Plain decimal notation only: a script that says "1e3" or "0x10" most likely has a typo.
+// What a C locale's decimal parse accepts (sign, digits, a point, an exponent), finite only; no hex,
+// no "inf" or "nan", and nothing left over.
 bool parseNumber(const std::string& s, double& out) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t digits = 0;
-    bool dot = false;
-    for (; i < s.size(); ++i) {
-        if (std::isdigit(static_cast<unsigned char>(s[i]))) {
-            ++digits;
-        } else if (s[i] == '.' && !dot) {
-            dot = true;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0) return false;
-    out = std::strtod(s.c_str(), nullptr);
-    return std::isfinite(out);
+    const char* b = s.data();
+    const char* e = b + s.size();
+    // from_chars takes no plus sign; strtod does.
+    if (b != e && *b == '+' && b + 1 != e && *(b + 1) != '-' && *(b + 1) != '+') ++b;
+    auto [end, ec] = std::from_chars(b, e, out, std::chars_format::general);
+    return ec == std::errc() && end == e && std::isfinite(out);
 }
 
 bool isUpperWord(const std::string& w) {
@@ -83,22 +76,24 @@ std::string matchArgs(const CommandDef& def, Command& cmd) {
         if (optional) {
             cmd.strs.push_back(w);
         } else if (p == "N") {
-            if (w.find_first_not_of("0123456789") != std::string::npos || w.size() > 9)
-                return "N must be a whole number >= 0, got \"" + w + "\"";
+            if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos || w.size() > 9 ||
+                std::strtol(w.c_str(), nullptr, 10) > kMaxFrames)
+                return "N must be a whole number from 0 to " + std::to_string(kMaxFrames) + " (a day of frames), got " +
+                       quoted(w);
             cmd.nums.push_back(std::strtod(w.c_str(), nullptr));
         } else if (p == "S") {
             double v = 0;
-            if (!parseNumber(w, v) || v < 0) return "S must be a number of seconds >= 0, got \"" + w + "\"";
-            if (v > 86400) return "S must be at most a day of game time, got \"" + w + "\"";
+            if (!parseNumber(w, v) || v < 0) return "S must be a number of seconds >= 0, got " + quoted(w);
+            if (v > 86400) return "S must be at most a day of game time, got " + quoted(w);
             cmd.nums.push_back(v);
         } else if (isCoordinate(p)) {
             double v = 0;
-            if (!parseNumber(w, v)) return p + " must be a number, got \"" + w + "\"";
+            if (!parseNumber(w, v)) return p + " must be a finite number, got " + quoted(w);
             cmd.nums.push_back(v);
         } else if (isUpperWord(p)) {
             cmd.strs.push_back(w);
         } else if (w != p) {
-            return "expected \"" + p + "\", got \"" + w + "\" (usage: " + usage(def) + ")";
+            return "expected \"" + p + "\", got " + quoted(w) + " (usage: " + usage(def) + ")";
         }
     }
     if (given > i) return "too many arguments (usage: " + usage(def) + ")";
@@ -113,7 +108,32 @@ std::string knownCommands() {
 
 }  // namespace
 
-std::string Command::where() const { return file + ":" + std::to_string(line) + ": " + text; }
+std::string shown(std::string_view s) {
+    constexpr size_t kMaxShown = 80;
+    std::string out;
+    size_t at = 0;
+    size_t chars = 0;
+    while (at < s.size() && chars < kMaxShown) {
+        auto c = static_cast<unsigned char>(s[at]);
+        if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+            ++at;
+        } else {
+            size_t from = at;
+            eng::utf8Decode(s, at);
+            out.append(s.substr(from, at - from));
+        }
+        ++chars;
+    }
+    if (at < s.size()) out += "...";
+    return out;
+}
+
+std::string quoted(std::string_view s) { return "\"" + shown(s) + "\""; }
+
+std::string Command::where() const { return file + ":" + std::to_string(line) + ": " + shown(text); }
 
 CommandRow::CommandRow(CommandDef def) {
     auto& t = table();
@@ -141,7 +161,9 @@ std::vector<const CommandDef*> commandTable() {
 std::string parseScript(const std::string& text, const std::string& file, std::vector<Command>& out) {
     out.clear();
     ParseState state;
-    std::istringstream in(text);
+    // A byte-order mark that an editor put at the start is no part of the first command.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, kBom.size(), kBom) == 0 ? text.substr(kBom.size()) : text);
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
@@ -157,7 +179,7 @@ std::string parseScript(const std::string& text, const std::string& file, std::v
         cmd.words = splitWords(cmd.text);
         cmd.def = findCommand(cmd.words[0]);
         if (!cmd.def)
-            return cmd.where() + ": unknown command \"" + cmd.words[0] + "\" (known: " + knownCommands() + ")";
+            return cmd.where() + ": unknown command " + quoted(cmd.words[0]) + " (known: " + knownCommands() + ")";
         if (std::string err = matchArgs(*cmd.def, cmd); !err.empty()) return cmd.where() + ": " + err;
         if (cmd.def->check) {
             if (std::string err = cmd.def->check(cmd, state); !err.empty()) return cmd.where() + ": " + err;

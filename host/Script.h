@@ -16,9 +16,18 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kw {
+
+// The longest `frames N`: a day of frames, as `wait` allows a day.
+inline constexpr long kMaxFrames = 86400L * 60;
+
+// A piece of outside text fit for a message: at most 80 characters, control bytes as \xNN.
+std::string shown(std::string_view s);
+// The same in double quotes.
+std::string quoted(std::string_view s);
 
 class Executor;
 struct CommandDef;

@@ -4,6 +4,7 @@
 
 #include "Executor.h"
 #include "Options.h"
+#include "Output.h"
 #include "Script.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
@@ -41,12 +42,16 @@ namespace {
 bool quitAsked = false;
 }  // namespace
 
-void runWindowUntilClosed() {
+void runWindowUntilClosed(bool fixedFrames) {
     if (quitAsked) return;
     auto* d = eng::Director::getInstance();
     // From here the window loop draws; the script's per-frame drawing would draw twice.
     d->onDraw = nullptr;
-    renderer().runWindow();
+    // A recorded session replays headless in frames of 1/60 s; real frame lengths would drift.
+    if (fixedFrames)
+        renderer().runWindow([](float) { Executor::stepCounted(Executor::kFrame); });
+    else
+        renderer().runWindow([](float dt) { Executor::stepCounted(dt); });
 }
 
 void endWindowMode() {
@@ -60,6 +65,10 @@ namespace {
 CommandRow shot{{"shot", "FILE", "write a PNG screenshot of the window as it is now (drawn off screen; no display needed)",
                  nullptr, [](Executor& ex, const Command& c) {
                      const std::string& file = c.strs[0];
+                     if (std::string err = checkOutputFolder(file); !err.empty()) {
+                         ex.fail(c, err);
+                         return Outcome::Fail;
+                     }
                      if (!renderer().saveScreenshot(ex.director()->getRunningScene(), file)) {
                          ex.fail(c, "cannot write the screenshot " + file);
                          return Outcome::Fail;

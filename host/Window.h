@@ -21,8 +21,8 @@ std::string openWindow(Options& o);
 // the window at its real pace.
 void startWindowMode();
 // After the script: the game played by hand, frames in real time, until the window closes or
-// the game ends its run loop.
-void runWindowUntilClosed();
+// the game ends its run loop. With fixedFrames every frame is 1/60 s of game time, as headless.
+void runWindowUntilClosed(bool fixedFrames = false);
 // Closes the window and lets go of the sound card and the display (after the director's reset).
 void endWindowMode();
 

@@ -13,6 +13,8 @@
 #include "Executor.h"
 #include "KiwadorinSettings.h"
 #include "Options.h"
+#include "Output.h"
+#include "Recorder.h"
 #include "Script.h"
 #include "TraceWriter.h"
 #include "Window.h"
@@ -51,9 +53,19 @@ std::string joined(const std::vector<std::string>& v) {
 
 }  // namespace
 
+kw::OptionRow listScenes{"--list-scenes", "", "print the names of the scenes --start knows, one a line, and exit",
+                         [](kw::Options& o, const std::string&) {
+                             o.extra["list-scenes"] = "1";
+                             return std::string();
+                         }};
+
 int main(int argc, char** argv) {
     kw::Options opts;
     if (std::string err = kw::parseOptions(argc, argv, opts); !err.empty()) return usageError(err);
+    if (opts.extra.count("list-scenes")) {
+        for (const std::string& name : eng::SceneRegistry::names()) std::printf("%s\n", name.c_str());
+        return 0;
+    }
     if (opts.help) {
         kw::printHelp(stdout);
         std::printf("\n");
@@ -82,13 +94,21 @@ int main(int argc, char** argv) {
             return usageError("cannot open the window: " + err + " (use --headless to run without one)");
     }
 
-    kw::DataDir data;
-    if (std::string err = data.prepare(opts.data); !err.empty()) return usageError(err);
-    if (std::string err = kw::configureEngine(opts, data.path()); !err.empty()) return usageError(err);
+    // The trace opens first, so that what the set-up writes and logs (--lang) is in it.
     kw::TraceWriter trace;
     if (std::string err = trace.open(opts.trace); !err.empty()) return usageError("option --trace: " + err);
+    kw::setOutputFolderFrom(opts.trace);
+    kw::DataDir data;
+    if (std::string err = data.prepare(opts.data); !err.empty()) return usageError(err);
     if (data.isTemporary()) trace.rewrite(data.path(), "<data>");
+    if (std::string err = kw::configureEngine(opts, data.path()); !err.empty()) return usageError(err);
     kw::TraceWriter::traceSceneChanges();
+
+    // Before the launch: whatever the game does from its first frame on is recorded.
+    auto record = opts.extra.find("record");
+    const bool recording = record != opts.extra.end();
+    if (std::string err = kw::Recorder::get().start(recording ? record->second : "", opts); !err.empty())
+        return usageError(err);
 
     if (!opts.headless) kw::startWindowMode();
 
@@ -100,8 +120,9 @@ int main(int argc, char** argv) {
     } else {
         kw::Executor ex;
         status = ex.run(script);
-        if (!opts.headless && status == 0) kw::runWindowUntilClosed();
+        if (!opts.headless && status == 0) kw::runWindowUntilClosed(recording);
     }
+    kw::Recorder::get().finish();
 
     // Whatever the scenes do while they are torn down is not part of the run.
     trace.close();

@@ -10,7 +10,7 @@ libfreetype-dev rapidjson-dev libpugixml-dev libcurl4-openssl-dev libcpp-httplib
 clang-14 libclang-rt-14-dev
 libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
 python3 python3-pil vorbis-tools sox fonts-dejavu-core
-openjdk-17-jdk-headless xvfb xauth"
+openjdk-17-jdk-headless xvfb xauth xdotool"
 if [ -f "$here/assets/debian-packages.txt" ]; then
   pkgs="$pkgs $(grep -v '^#' "$here/assets/debian-packages.txt" | tr '\n' ' ')"
 fi

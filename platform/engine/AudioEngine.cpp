@@ -193,6 +193,7 @@ AudioEngine::AudioEngine() : backend_(std::make_unique<RecordingBackend>()) {}
 void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<RecordingBackend>();
     musicPaused_ = false;
+    loopingEffects_.clear();
 }
 
 std::string AudioEngine::resolve(const std::string& path, const char* where) {
@@ -214,16 +215,19 @@ unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch
     }
     std::string full = resolve(path, "playEffect");
     if (!full.empty()) backend_->playEffect(id, full, loop, pitch, pan, gain);
+    if (loop) loopingEffects_.push_back(id);
     return id;
 }
 
 void AudioEngine::stopEffect(unsigned id) {
     TraceEvent("audio").field("op", "stopEffect").field("id", id);
+    std::erase(loopingEffects_, id);
     backend_->stopEffect(id);
 }
 
 void AudioEngine::stopAllEffects() {
     TraceEvent("audio").field("op", "stopAllEffects");
+    loopingEffects_.clear();
     backend_->stopAllEffects();
 }
 
@@ -253,6 +257,7 @@ void AudioEngine::unloadEffect(const std::string& path) {
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
     TraceEvent("audio").field("op", "playMusic").field("name", path).field("loop", loop);
     musicPaused_ = false;
+    musicLoops_ = loop;
     std::string full = resolve(path, "playBackgroundMusic");
     // The music asked for replaces the old one even when its file is missing.
     if (full.empty())
@@ -286,7 +291,12 @@ bool AudioEngine::isBackgroundMusicPlaying() { return backend_->isMusicPlaying()
 void AudioEngine::end() {
     TraceEvent("audio").field("op", "end");
     musicPaused_ = false;
+    loopingEffects_.clear();
     backend_->end();
+}
+
+size_t AudioEngine::playingLoopCount() {
+    return loopingEffects_.size() + (musicLoops_ && backend_->isMusicPlaying() ? 1 : 0);
 }
 
 }  // namespace eng

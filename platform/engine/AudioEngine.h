@@ -102,6 +102,9 @@ public:
     bool isBackgroundMusicPlaying();
     // Stops everything and forgets the music; the engine can be used again afterwards.
     void end();
+    // Looping sounds started and not stopped: looping effects, plus the music when it loops and
+    // plays (the runner's monkey watches it for leaks).
+    size_t playingLoopCount();
 
 private:
     AudioEngine();
@@ -109,6 +112,8 @@ private:
     std::unique_ptr<AudioBackend> backend_;
     unsigned nextId_ = 1;
     bool musicPaused_ = false;
+    bool musicLoops_ = false;
+    std::vector<unsigned> loopingEffects_;
 };
 
 // Length in seconds of an Ogg Vorbis file, from the sample rate of its identification header

@@ -95,6 +95,22 @@ void GLView::setContextAttrs(int r, int g, int b, int a, int depth, int stencil)
 
 Scene* Scene::create() { return makeAutoreleased<Scene>(); }
 
+namespace {
+int g_scenesOnStage = 0;
+}  // namespace
+
+void Scene::onEnter() {
+    if (countsOnStage_ && !isRunning()) ++g_scenesOnStage;
+    Node::onEnter();
+}
+
+void Scene::onExit() {
+    if (countsOnStage_ && isRunning()) --g_scenesOnStage;
+    Node::onExit();
+}
+
+int Scene::onStageCount() { return g_scenesOnStage; }
+
 bool Scene::init() {
     ignoreAnchor_ = true;
     anchor_ = Vec2(0.5f, 0.5f);
@@ -109,6 +125,7 @@ TransitionFade* TransitionFade::create(float duration, Scene* scene, Color3B col
 
 bool TransitionFade::initFade(float d, Scene* s, Color3B c) {
     if (!s) return false;
+    countsOnStage_ = false;
     duration_ = d;
     in_ = s;
     in_->retain();

@@ -60,6 +60,14 @@ public:
     static Scene* create();
     bool init() override;
     const char* getTypeName() const override { return "Scene"; }
+    void onEnter() override;
+    void onExit() override;
+    // Scenes on stage right now, fades not counted: one, two while a fade runs (the runner's
+    // monkey checks it).
+    static int onStageCount();
+
+protected:
+    bool countsOnStage_ = true;
 };
 
 // Fades the outgoing scene to a colour, then the incoming one in from it. The incoming scene

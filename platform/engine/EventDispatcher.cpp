@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Director.h"
+#include "engine/InputObserver.h"
 #include "engine/Node.h"
 
 namespace eng {
@@ -137,6 +138,7 @@ Touch* EventDispatcher::findTouch(int id) const {
 bool EventDispatcher::isTouchDown(int id) const { return findTouch(id) != nullptr; }
 
 void EventDispatcher::touchBegan(int id, Vec2 p) {
+    input::notify({input::Kind::TouchBegan, id, p});
     if (!enabled_ || Director::getInstance()->isInTransition()) return;
     if (findTouch(id)) touchCancelled(id);
     auto* touch = new Touch();
@@ -166,6 +168,7 @@ void EventDispatcher::touchBegan(int id, Vec2 p) {
 
 void EventDispatcher::touchMoved(int id, Vec2 p) {
     Touch* touch = findTouch(id);
+    if (touch) input::notify({input::Kind::TouchMoved, id, p});
     if (!touch || !enabled_ || Director::getInstance()->isInTransition()) return;
     touch->setTouchInfo(id, p);
     ++dispatching_;
@@ -185,11 +188,16 @@ void EventDispatcher::touchMoved(int id, Vec2 p) {
     if (!dispatching_) sweep();
 }
 
-void EventDispatcher::touchEnded(int id, Vec2 p) { endTouch(id, p, false); }
+void EventDispatcher::touchEnded(int id, Vec2 p) {
+    if (findTouch(id)) input::notify({input::Kind::TouchEnded, id, p});
+    endTouch(id, p, false);
+}
 
 void EventDispatcher::touchCancelled(int id) {
     Touch* t = findTouch(id);
-    if (t) endTouch(id, t->getLocation(), true);
+    if (!t) return;
+    input::notify({input::Kind::TouchCancelled, id, t->getLocation()});
+    endTouch(id, t->getLocation(), true);
 }
 
 void EventDispatcher::endTouch(int id, Vec2 p, bool cancelled) {
@@ -223,8 +231,22 @@ void EventDispatcher::endTouch(int id, Vec2 p, bool cancelled) {
     if (!dispatching_) sweep();
 }
 
-void EventDispatcher::keyPressed(KeyCode k) { dispatchKey(k, true); }
-void EventDispatcher::keyReleased(KeyCode k) { dispatchKey(k, false); }
+void EventDispatcher::keyPressed(KeyCode k) {
+    input::notify({input::Kind::KeyPressed, 0, {}, static_cast<int>(k)});
+    dispatchKey(k, true);
+}
+
+void EventDispatcher::keyReleased(KeyCode k) {
+    input::notify({input::Kind::KeyReleased, 0, {}, static_cast<int>(k)});
+    dispatchKey(k, false);
+}
+
+std::vector<Node*> EventDispatcher::touchTargets() const {
+    std::vector<Node*> out;
+    for (auto* l : listeners_)
+        if (l->isTouch_ && !l->dead_ && l->enabled_ && l->node_ && l->node_->isRunning()) out.push_back(l->node_);
+    return out;
+}
 
 void EventDispatcher::dispatchKey(KeyCode k, bool pressed) {
     if (!enabled_ || Director::getInstance()->isInTransition()) return;

@@ -118,6 +118,9 @@ public:
     bool isTouchDown(int id) const;
     void keyPressed(KeyCode k);
     void keyReleased(KeyCode k);
+    // Nodes of the enabled touch listeners that are on stage, in registration order (the runner's
+    // monkey aims at them).
+    std::vector<Node*> touchTargets() const;
 
 private:
     // Listeners to offer an event to, front-most first.

@@ -1,6 +1,7 @@
 #include "engine/Node.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -26,13 +27,20 @@ RefString* RefString::create(std::string s) {
     return r;
 }
 
-Node::Node() = default;
+namespace {
+std::atomic<size_t> g_liveNodes{0};
+}  // namespace
+
+Node::Node() { ++g_liveNodes; }
+
+size_t Node::liveCount() { return g_liveNodes.load(); }
 
 Node* Node::create() { return makeAutoreleased<Node>(); }
 
 bool Node::init() { return true; }
 
 Node::~Node() {
+    --g_liveNodes;
     for (Node* c : children_) {
         c->parent_ = nullptr;
         c->release();

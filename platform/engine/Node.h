@@ -31,6 +31,8 @@ public:
     static Node* create();
     virtual bool init();
     ~Node() override;
+    // Nodes alive right now, of every type (the runner's monkey watches it for leaks).
+    static size_t liveCount();
 
     // --- identity
     int getTag() const { return tag_; }

@@ -149,6 +149,14 @@ void UserDefault::load() {
     if (fu->getFileSize(path_) < 0) {
         std::error_code ec;
         auto st = std::filesystem::status(path_, ec);
+        std::error_code lec;
+        auto link = std::filesystem::symlink_status(path_, lec);
+        // A link whose target cannot be reached (a loop, a missing target) is something there.
+        if (std::filesystem::is_symlink(link) && !std::filesystem::exists(st)) {
+            log("settings: %s is a link that leads to no file (%s); starting with no values", path_.c_str(),
+                ec ? ec.message().c_str() : "its target is missing");
+            return;
+        }
         if (std::filesystem::is_directory(st))
             log("settings: %s is a folder, not a file; starting with no values, and no value can be kept until "
                 "it is removed", path_.c_str());

@@ -127,7 +127,7 @@ TEST(FrameSim, LangIsStoredAsAnInstallerWouldBeforeStartUp) {
     sim::TempDir data;
     auto r = sim::run({{"--data", data.path(), "--lang", "1", "--start", "ScenePilihBermain"}, "wait 0.1\n"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.find("settings", "key", "lang"), nullptr) << "written before the run, not by the game";
+    EXPECT_NE(r.find("settings", "key", "lang"), nullptr) << "the installer's write is traced from the first line on";
     // a later start without the option keeps it
     auto again = sim::run({{"--data", data.path(), "--start", "ScenePilihBermain"}, "wait 0.1\n"});
     ASSERT_EQ(again.status, 0) << again.err;

@@ -98,7 +98,7 @@ TEST(RunnerNet, ASecretInAnEchoedScriptLineNeverShows) {
     for (const auto* r : {&noView, &badLine}) {
         auto res = sim::run(*r);
         EXPECT_EQ(res.status, r == &noView ? 1 : 2) << res.err;
-        EXPECT_NE(res.err.find("key=***&platform=android"), std::string::npos) << res.err;
+        EXPECT_NE(res.err.find("key=***"), std::string::npos) << res.err;
         EXPECT_EQ(res.err.find(secret), std::string::npos) << res.err;
         EXPECT_EQ(res.traceText.find(secret), std::string::npos) << res.traceText;
     }

@@ -25,7 +25,7 @@ TEST(RunnerErrors, BadScriptLinesAndOptionsExit2NamingThem) {
         {"unknown command", {}, "# intro\n\nfrobnicate 3\n", {"script.txt:3:", "frobnicate 3", "unknown command"}},
         {"negative seconds", {}, "wait -1\n", {"script.txt:1:", "wait -1"}},
         {"not a number", {}, "wait 1 # fine\n  frames 2x  \n", {"script.txt:2:", "frames 2x"}},
-        {"exponent", {}, "tap 1e3 5\n", {"script.txt:1:", "tap 1e3 5"}},
+        {"hexadecimal", {}, "tap 0x10 5\n", {"script.txt:1:", "tap 0x10 5"}},
         {"too many arguments", {}, "quit now\n", {"script.txt:1:", "quit now", "too many"}},
         {"unknown key", {}, "key home\n", {"script.txt:1:", "key home", "back"}},
         {"up without down", {}, "wait 1\nup 1 2\n", {"script.txt:2:", "up 1 2"}},

@@ -20,10 +20,10 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
 
 TEST(Screenshots, ShotWritesAPictureOfTheWindowSizeAndLeavesTheTraceAlone) {
     const std::vector<std::string> args = {"--window", "640x360", "--start", "ScenePilihBermain"};
-    auto with = sim::run({args, "wait 0.5\nshot a.png\nwait 0.5\nshot more/b.png\n"});
+    auto with = sim::run({args, "wait 0.5\nshot a.png\nwait 0.5\nshot b.png\n"});
     ASSERT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(pngSize(with.file("a.png")), (std::pair<uint32_t, uint32_t>{640, 360}));
-    EXPECT_EQ(pngSize(with.file("more/b.png")), (std::pair<uint32_t, uint32_t>{640, 360}));
+    EXPECT_EQ(pngSize(with.file("b.png")), (std::pair<uint32_t, uint32_t>{640, 360}));
     // Drawing is no part of what the game does.
     auto without = sim::run({args, "wait 0.5\nwait 0.5\n"});
     ASSERT_EQ(without.status, 0) << without.err;

@@ -10,6 +10,7 @@
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
+#include "engine/InputObserver.h"
 #include "engine/Trace.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Draw.h"
@@ -230,8 +231,14 @@ bool Renderer::pollEvents() {
                     ev->touchCancelled(kMouseTouchId);
                 }
                 if (auto* app = Application::getInstance()) {
-                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app->applicationDidEnterBackground();
-                    if (e.window.event == SDL_WINDOWEVENT_RESTORED) app->applicationWillEnterForeground();
+                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        input::notify({input::Kind::Background});
+                        app->applicationDidEnterBackground();
+                    }
+                    if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        input::notify({input::Kind::Foreground});
+                        app->applicationWillEnterForeground();
+                    }
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:

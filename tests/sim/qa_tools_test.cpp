@@ -1,0 +1,336 @@
+// The testers' tools of the runner: what a tester ran into with numbers, paths and texts, record
+// and replay, the monkey player and screenshot comparison.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "sim/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sim::str;
+
+const char* const kMatchThree = "SceneBermain06MatchThree";
+
+// --- what a tester ran into
+
+struct Case {
+    const char* what;
+    std::string script;
+    int status;
+    std::vector<std::string> mustSay;  // on standard error
+};
+
+TEST(RunnerInput, NumbersFramesAndBadLinesAreReadAsDocumented) {
+    const std::string tenMb(10 * 1024 * 1024, 'x');
+    const std::vector<Case> cases = {
+        {"frames past a day", "frames 5184001\n", 2, {"frames 5184001", "from 0 to 5184000", "\"5184001\""}},
+        {"ten digits of frames", "frames 1000000000\n", 2, {"from 0 to 5184000"}},
+        {"a day of frames is fine", "frames 5184000\nquit\n", -1, {}},
+        {"exponents as C reads them", "tap 1e-3 2.5E2\nwait 1e-1\n", 0, {}},
+        {"a coordinate far outside", "tap 12345678901234567890 -1\n", 0, {}},
+        {"infinity", "tap inf 3\n", 2, {"X must be a finite number", "\"inf\""}},
+        {"out of range", "tap 1e999 3\n", 2, {"\"1e999\""}},
+        {"not a number", "tap nan 3\n", 2, {"\"nan\""}},
+        {"trailing junk", "tap 3.5x 3\n", 2, {"\"3.5x\""}},
+        {"a NUL byte", std::string("tap 1\0zz 3\n", 11), 2, {"tap 1\\x00zz 3", "\"1\\x00zz\""}},
+        {"a byte-order mark", "\xEF\xBB\xBFwait 0.1\n", 0, {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // "a day of frames" would run for minutes: it is only parsed (quit first).
+        std::string script = c.status == -1 ? "quit\n" + c.script : c.script;
+        sim::Result r = sim::run({{"--start", "SceneDemo"}, script});
+        EXPECT_EQ(r.status, c.status == -1 ? 0 : c.status) << r.err;
+        for (auto& s : c.mustSay) EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err.substr(0, 500);
+    }
+    // A 10 MB line is shown once, cut short.
+    sim::Result r = sim::run({{"--start", "SceneDemo"}, "tap " + tenMb + " 1\n"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_LT(r.err.size(), 600u);
+    EXPECT_NE(r.err.find("..."), std::string::npos);
+}
+
+TEST(RunnerOutput, DumpAndShotWriteIntoExistingFoldersOnly) {
+    for (const char* cmd : {"dump", "shot"}) {
+        SCOPED_TRACE(cmd);
+        sim::Result r = sim::run({{"--start", "SceneDemo"}, std::string(cmd) + " missing/deeper/out.file\n"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("the folder missing/deeper does not exist"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(r.dir + "/missing"));
+        sim::Result ok = sim::run({{"--start", "SceneDemo"}, std::string(cmd) + " out.file\n"});
+        EXPECT_EQ(ok.status, 0) << ok.err;
+        EXPECT_TRUE(fs::exists(ok.dir + "/out.file"));
+    }
+}
+
+TEST(RunnerData, AnUnwritableDataFolderExits2NamingIt) {
+    // Not writable even for root.
+    sim::Result r = sim::run({{"--data", "/proc/self", "--start", "SceneDemo"}, ""});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--data /proc/self"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
+}
+
+TEST(RunnerData, TheLanguageWriteAndItsLogLinesAreInTheTrace) {
+    sim::Result r = sim::run({{"--lang", "1", "--start", "SceneDemo"}, ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.trace.empty());
+    const rapidjson::Value* lang = r.find("settings", "key", "lang");
+    ASSERT_NE(lang, nullptr) << r.traceText.substr(0, 400);
+    // The store's first look at its file comes before the write, and is traced too.
+    EXPECT_EQ(str(r.trace.front().doc, "ev"), "log");
+}
+
+TEST(RunnerData, ASettingsFileThatIsALinkLoopIsNamedSo) {
+    sim::TempDir data;
+    fs::create_symlink("UserDefault.kvs", data.path() + "/UserDefault.kvs");
+    sim::Result r = sim::run({{"--data", data.path(), "--start", "SceneDemo"}, ""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.traceText.find("is a link that leads to no file"), std::string::npos) << r.traceText.substr(0, 600);
+    EXPECT_EQ(r.traceText.find("does not exist yet"), std::string::npos);
+}
+
+// --- record and replay
+
+// The trace without the house-ads catalogue's fetch: its retry comes from a worker thread on the
+// clock, so how often it fails within a run is not the script's doing.
+std::string withoutCatalogue(const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.find("PRVAds.json") == std::string::npos) out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string traceOf(const sim::Result& r) { return withoutCatalogue(r.traceText); }
+
+TEST(RecordReplay, AScriptedMatchThreeRoundReplaysToTheSameTrace) {
+    const std::string script =
+        "wait 1.5\ntap 600 300\nwait 0.4\ntap 700 400\ndrag 400 200 900 500 0.5\nkey back\nbackground\nwait 0.3\n"
+        "foreground\ndown 500 500\nmove 520 480\ncancel\nwait 2\ntap 683 384\nwait 1\n";
+    sim::Result rec = sim::run({{"--start", kMatchThree, "--seed", "7", "--record", "rec.script"}, script});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    std::string recording = rec.file("rec.script");
+    EXPECT_NE(recording.find("# kiwadorin recording: seed 7, window 1920x1080, start SceneBermain06MatchThree"),
+              std::string::npos)
+        << recording.substr(0, 300);
+    for (const char* line : {"\nbackground\n", "\nforeground\n", "\ncancel\n", "\nkey back\n", "\ndown 600 300\n"})
+        EXPECT_NE(recording.find(line), std::string::npos) << line;
+
+    sim::Result replay = sim::run({{"--start", kMatchThree, "--seed", "7"}, recording});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(traceOf(replay), traceOf(rec));
+    EXPECT_GT(rec.events("audio").size(), 3u);
+}
+
+TEST(RecordReplay, HostEventsAreRecordedAsWritten) {
+    sim::Result rec = sim::run({{"--start", "SceneMenu", "--record", "rec.script"},
+                                "wait 0.5\nhost onAppPaused\nwait 0.5\nhost onAppResumed\nwait 0.5\n"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    std::string recording = rec.file("rec.script");
+    EXPECT_NE(recording.find("frames 30\nhost onAppPaused\nframes 30\nhost onAppResumed\nframes 30\n"),
+              std::string::npos)
+        << recording;
+    sim::Result replay = sim::run({{"--start", "SceneMenu"}, recording});
+    EXPECT_EQ(traceOf(replay), traceOf(rec));
+}
+
+TEST(RecordReplay, ARecordingIsWrittenLineByLineSoAKilledRunKeepsItsInputs) {
+    // The run is killed in the middle of a long wait: every input before it is in the file.
+    sim::TempDir dir;
+    const std::string file = dir.path() + "/rec.script";
+    std::ofstream(dir.path() + "/s.script") << "tap 100 100\nwait 1\nkey back\nnet-idle 1\nwait 86400\n";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        execl(KW_RUNNER, KW_RUNNER, "--headless", "--start", "SceneDemo", "--trace", "/dev/null", "--script",
+              (dir.path() + "/s.script").c_str(), "--record", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string text;
+    for (int i = 0; i < 500 && text.find("key back") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ::kill(pid, SIGKILL);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_NE(text.find("down 100 100\nframes 1\nup 100 100\nframes 60\nkey back\n"), std::string::npos) << text;
+}
+
+// A window under a virtual display, played with synthetic mouse events, then replayed headless.
+TEST(RecordReplay, AWindowSessionWithTheMouseReplaysHeadlessToTheSameTrace) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
+    sim::TempDir dir;
+    const std::string display = ":" + std::to_string(90 + ::getpid() % 400);
+    pid_t xvfb = ::fork();
+    if (xvfb == 0) {
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string env = "DISPLAY=" + display + " ";
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        up = std::system((env + "xdotool getmouselocation >/dev/null 2>&1").c_str()) == 0;
+    }
+    ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+    const std::string trace = dir.path() + "/window.jsonl", rec = dir.path() + "/rec.script";
+    pid_t runner = ::fork();
+    if (runner == 0) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(KW_RUNNER, KW_RUNNER, "--window", "800x600", "--start", kMatchThree, "--trace", trace.c_str(),
+              "--record", rec.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait for the window, then click and drag in it.
+    std::string find = env + "xdotool search --sync --onlyvisible --name Kiwadorin >/dev/null 2>&1";
+    ASSERT_EQ(std::system(find.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string act =
+        env + "xdotool search --name Kiwadorin windowactivate --sync >/dev/null 2>&1; " + env +
+        "xdotool search --name Kiwadorin mousemove --window %1 300 300 click 1 sleep 0.3 "
+        "mousemove --window %1 400 250 mousedown 1 mousemove --window %1 450 300 mousemove --window %1 500 350 "
+        "mouseup 1 sleep 0.3 key Escape sleep 0.5 >/dev/null 2>&1";
+    std::system(act.c_str());
+    ::kill(runner, SIGTERM);  // SDL turns it into a quit, as closing the window does
+    int st = 0;
+    ::waitpid(runner, &st, 0);
+    ::kill(xvfb, SIGTERM);
+    ::waitpid(xvfb, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(st)) << "the window run did not end cleanly";
+
+    std::ifstream in(rec);
+    std::string recording((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(recording.find("\ndown "), std::string::npos) << recording;
+    EXPECT_NE(recording.find("\nmove "), std::string::npos) << recording;
+    EXPECT_NE(recording.find("\nkey back\n"), std::string::npos) << recording;
+    std::ifstream tin(trace);
+    std::string windowTrace((std::istreambuf_iterator<char>(tin)), std::istreambuf_iterator<char>());
+
+    sim::Result replay = sim::run({{"--window", "800x600", "--start", kMatchThree}, recording});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(traceOf(replay), withoutCatalogue(windowTrace));
+}
+
+// --- the monkey
+
+TEST(Monkey, ItsPlayReplaysFromTheRecordingAndLeavesTheGamesDrawsAlone) {
+    sim::Result rec =
+        sim::run({{"--start", "SceneBermain04QualityControl", "--seed", "3", "--record", "rec.script"}, "monkey 60 11\n"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    auto summary = rec.events("monkey");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(sim::num(*summary[0], "seed"), 11);
+    EXPECT_GT(sim::num(*summary[0], "inputs"), 50);
+    EXPECT_GT(sim::num(*summary[0], "peakNodes"), 10);
+    // Had the monkey drawn from the game's random engine, the replay, which does not, would part ways.
+    sim::Result replay = sim::run({{"--start", "SceneBermain04QualityControl", "--seed", "3"}, rec.file("rec.script")});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    std::string withoutSummary;
+    for (auto& line : rec.trace)
+        if (str(line.doc, "ev") != "monkey") withoutSummary += line.text + "\n";
+    EXPECT_EQ(traceOf(replay), withoutCatalogue(withoutSummary));
+}
+
+TEST(Monkey, TheSameSeedPlaysTheSameAndAnotherPlaysOtherwise) {
+    auto play = [](const char* seed) {
+        return sim::run({{"--start", "ScenePilihBermain", "--record", "rec.script"}, std::string("monkey 20 ") + seed + "\n"})
+            .file("rec.script");
+    };
+    std::string a = play("5"), b = play("5"), c = play("6");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(a.find("\ndown "), std::string::npos);
+}
+
+TEST(Monkey, ABrokenCheckExits1WithItsNameTimeAndTheLastInputsAsAScript) {
+    // No scene of the game breaks a check, so a bound a tester tightened stands in for a leak.
+    sim::Result r = sim::run({{"--start", "SceneMenu", "--monkey-max-nodes", "20"},
+                              "wait 1\nmonkey 30 4\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("check live-nodes broke at t="), std::string::npos) << r.err.substr(0, 600);
+    auto broke = r.events("monkeyCheck");
+    ASSERT_EQ(broke.size(), 1u);
+    EXPECT_EQ(str(*broke[0], "check"), "live-nodes");
+    std::string script = r.file("monkey-failure.script");
+    EXPECT_NE(script.find("# the last 50 inputs; replay: kiwadorin --headless --seed 1 --window 1920x1080 --start SceneMenu"),
+              std::string::npos)
+        << script.substr(0, 400);
+    // It is a script the runner takes, and replays to the same break.
+    sim::Result again = sim::run({{"--start", "SceneMenu", "--monkey-max-nodes", "20"}, script + "monkey 1 1\n"});
+    EXPECT_EQ(again.status, 1) << again.err.substr(0, 400);
+}
+
+TEST(Monkey, PeaksStayUnderTheBoundsInAWholeRoundOfMatchThree) {
+    sim::Result r = sim::run({{"--start", kMatchThree}, "monkey 200\n"});
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 600);
+    auto summary = r.events("monkey");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_LT(sim::num(*summary[0], "peakNodes"), 5000);
+    EXPECT_LE(sim::num(*summary[0], "peakLoops"), 8);
+}
+
+TEST(Monkey, ArgumentsAreChecked) {
+    for (const char* bad : {"monkey\n", "monkey 5 -1\n", "monkey 5 4294967296\n", "monkey x\n", "down 1 1\nmonkey 5\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(sim::run({{"--start", "SceneDemo"}, bad}).status, 2);
+    }
+}
+
+// --- screenshot comparison
+
+TEST(ExpectShot, PassesOnItsOwnFrameAndFailsWithAMarkedDifferenceOtherwise) {
+    sim::TempDir refs;
+    const std::string ref = refs.path() + "/menu.png";
+    sim::Result made =
+        sim::run({{"--window", "640x480", "--start", "SceneMenu", "--update-shots"}, "wait 2\nexpect-shot " + ref + "\n"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_TRUE(fs::exists(ref));
+
+    sim::Result same = sim::run({{"--window", "640x480", "--start", "SceneMenu"}, "wait 2\nexpect-shot " + ref + "\n"});
+    EXPECT_EQ(same.status, 0) << same.err;
+
+    sim::Result moved =
+        sim::run({{"--window", "640x480", "--start", "SceneMenu"},
+                  "wait 2\ntap 683 250\nwait 1\nexpect-shot " + ref + " 0.002\n"});
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_NE(moved.err.find("of the pixels differ from"), std::string::npos) << moved.err;
+    EXPECT_NE(moved.err.find("in the box x "), std::string::npos) << moved.err;
+    EXPECT_TRUE(fs::exists(moved.dir + "/menu.diff.png")) << moved.err;
+
+    sim::Result loose = sim::run({{"--window", "640x480", "--start", "SceneMenu"},
+                                  "wait 2\ntap 683 250\nwait 1\nexpect-shot " + ref + " 1\n"});
+    EXPECT_EQ(loose.status, 0) << loose.err;
+
+    sim::Result sized = sim::run({{"--window", "800x480", "--start", "SceneMenu"}, "expect-shot " + ref + "\n"});
+    EXPECT_EQ(sized.status, 1);
+    EXPECT_NE(sized.err.find("is 640x480, the frame is 800x480"), std::string::npos) << sized.err;
+
+    sim::Result missing = sim::run({{"--start", "SceneMenu"}, "expect-shot nowhere.png\n"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot read the reference nowhere.png"), std::string::npos) << missing.err;
+
+    EXPECT_EQ(sim::run({{"--start", "SceneMenu"}, "expect-shot a.png 2\n"}).status, 2);
+}
+
+}  // namespace
