@@ -65,7 +65,7 @@ void BM_InsectAttackBusiestFrame(benchmark::State& state) {
     }
     state.counters["insects"] = static_cast<double>(inPlay);
 }
-BENCHMARK(BM_InsectAttackBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsectAttackBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 void BM_InsectAttackWholeRound(benchmark::State& state) {
     int frames = 0, knockOuts = 0;
