@@ -18,7 +18,7 @@
 KW_SCENE(SceneMenu);
 
 // Tap order: cloud, sun, Rilo, Pirun, then the monsters. Positions in the content frame.
-const std::array<SceneMenu::CharacterSpec, SceneMenu::kCharacterCount> SceneMenu::kCharacters = {{
+const std::array<SceneMenu::CharacterEntry, SceneMenu::kCharacterCount> SceneMenu::kCharacters = {{
     {"spine/Awan", 1.0f, "AwanIdle", {732.9715f, 487.82993f}, 0.0f, "AwanKlik", "sfx/awan_menu", false},
     {"spine/Matahari", 1.0f, "MatahariIdle", {850.1122f, 620.9438f}, 0.2f, "MatahariKlik", "sfx/matahari_menu", false},
     {"spine/Rilo", 0.5f, "RiloIdle", {554.5977f, 225.5943f}, 0.6f, "RiloKlik%d", "sfx/rilo_menu", false},
@@ -192,17 +192,17 @@ void SceneMenu::buildContent() {
 }
 
 eng::SkeletonAnimation* SceneMenu::buildCharacter(int c) {
-    const CharacterSpec& spec = kCharacters[static_cast<size_t>(c)];
-    const std::string files = spec.files;
-    auto* s = eng::SkeletonAnimation::createWithJsonFile(files + ".json", files + ".atlas", spec.skeletonScale);
+    const CharacterEntry& ch = kCharacters[static_cast<size_t>(c)];
+    const std::string files = ch.files;
+    auto* s = eng::SkeletonAnimation::createWithJsonFile(files + ".json", files + ".atlas", ch.skeletonScale);
     if (!s) {
-        eng::log("SceneMenu: character %s could not be built", spec.files);
+        eng::log("SceneMenu: character %s could not be built", ch.files);
         return nullptr;
     }
-    s->setAnimation(0, spec.idle, true);
-    s->setPosition(GlobalVar::relativeSize.x + spec.position.x, spec.position.y);
+    s->setAnimation(0, ch.idle, true);
+    s->setPosition(GlobalVar::relativeSize.x + ch.position.x, ch.position.y);
     s->setScale(0);
-    s->runAction(eng::EaseBackOut::create(eng::ScaleTo::create(kGrowTime, spec.mirrored ? -1.0f : 1.0f, 1.0f)));
+    s->runAction(eng::EaseBackOut::create(eng::ScaleTo::create(kGrowTime, ch.mirrored ? -1.0f : 1.0f, 1.0f)));
     characters[static_cast<size_t>(c)] = s;
     return s;
 }
@@ -307,8 +307,8 @@ void SceneMenu::react(int c) {
     if (c == kCloud) return aniAwan();
     if (c == kSun) return aniMatahari();
     eng::SkeletonAnimation* s = characters[static_cast<size_t>(c)];
-    const CharacterSpec& spec = kCharacters[static_cast<size_t>(c)];
-    ParviAudio::playEffect(spec.sound);
+    const CharacterEntry& ch = kCharacters[static_cast<size_t>(c)];
+    ParviAudio::playEffect(ch.sound);
     busyFlag(c) = true;
     int number = 1;
     if (c == kRilo) {

@@ -24,7 +24,7 @@ public:
     // --- the characters, in the order a touch looks at them
     enum Character { kCloud, kSun, kRilo, kPirun, kMonster1, kMonster2, kMonster3, kMonster4, kMonster5, kMonster6 };
     static constexpr int kCharacterCount = 10;
-    struct CharacterSpec {
+    struct CharacterEntry {
         const char* files;     // base path of the .json and .atlas pair
         float skeletonScale;
         const char* idle;      // looped on track 0
@@ -34,7 +34,7 @@ public:
         const char* sound;
         bool mirrored;
     };
-    static const std::array<CharacterSpec, kCharacterCount> kCharacters;
+    static const std::array<CharacterEntry, kCharacterCount> kCharacters;
 
     // What a touch finds of one character: its box in the layer, and whether it may react.
     struct TapTarget {
