@@ -1,7 +1,6 @@
 #include "games/BrewingScene.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 #include "bridge/ParviAds.h"
@@ -14,6 +13,7 @@
 #include "engine/UserDefault.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "games/GameHelpers.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
@@ -168,25 +168,14 @@ constexpr const char* kRainGlowImage = "SceneBermain01MagicGarden/PartikelGlowBe
 
 constexpr const char* kStageNames[3] = {"Bayi", "Anak", "Monster"};
 
-std::string format(const char* pattern, int n) {
-    char b[128];
-    std::snprintf(b, sizeof b, pattern, n);
-    return b;
-}
-std::string format(const char* pattern, const char* s) {
-    char b[128];
-    std::snprintf(b, sizeof b, pattern, s);
-    return b;
-}
+using games::format;
 
 // A uniform real in [lo, hi).
 float realIn(float lo, float hi) { return lo + (hi - lo) * eng::random01(); }
 
-eng::FiniteTimeAction* call(std::function<void()> fn) { return eng::CallFunc::create(std::move(fn)); }
-eng::FiniteTimeAction* wait(double s) { return eng::DelayTime::create(s); }
-eng::FiniteTimeAction* sound(const std::string& name) {
-    return call([name] { ParviAudio::playEffect(name); });
-}
+using games::call;
+using games::wait;
+using games::sound;
 
 // Every node under `root`, root included, children before their own children's children.
 void forEachNode(eng::Node* root, const std::function<void(eng::Node*)>& fn) {
@@ -234,8 +223,6 @@ void BrewingScene::buildContent() {
     const float rx = GlobalVar::relativeSize.x;
     round = BrewingRound(config_.rules);
     round.firstPlay = CustomVar::isFirstPlay[config_.firstPlayEntry];
-    freeze = false;
-    goTo = 0;
 
     background = ParviRes::createSprite(config_.background);
     foreground = ParviRes::createSprite(config_.foreground);
@@ -249,12 +236,12 @@ void BrewingScene::buildContent() {
     if (recipePanel) recipePanel->setPosition(kRecipePanelAt);
     if (pot) pot->setPosition(config_.potPosition);
 
-    sun = eng::SkeletonAnimation::createWithJsonFile("spine/Matahari.json", "spine/Matahari.atlas");
+    sun = games::skeleton("spine/Matahari");
     if (sun) {
         sun->setPosition(config_.sunPosition);
         sun->setAnimation(0, "MatahariIdle", true);
     }
-    ripple = eng::SkeletonAnimation::createWithJsonFile("spine/BahanRiak.json", "spine/BahanRiak.atlas");
+    ripple = games::skeleton("spine/BahanRiak");
     if (ripple) {
         ripple->setVisible(false);
         ripple->setTrackEndListener([this](int track) {
@@ -314,8 +301,8 @@ void BrewingScene::buildContent() {
 
     buildList();
 
-    tungku = eng::SkeletonAnimation::createWithJsonFile("spine/Tungku.json", "spine/Tungku.atlas");
-    gentong = eng::SkeletonAnimation::createWithJsonFile("spine/Gentong.json", "spine/Gentong.atlas");
+    tungku = games::skeleton("spine/Tungku");
+    gentong = games::skeleton("spine/Gentong");
     if (tungku) {
         tungku->setAnimation(0, "TungkuIdleMati", true);
         addChild(tungku);
@@ -365,7 +352,7 @@ void BrewingScene::buildContent() {
 
 void BrewingScene::buildResponders() {
     const float rx = GlobalVar::relativeSize.x;
-    cloud = eng::SkeletonAnimation::createWithJsonFile("spine/Awan.json", "spine/Awan.atlas");
+    cloud = games::skeleton("spine/Awan");
     if (!cloud) return;
     cloud->setPosition(kCloudAt.x - rx, kCloudAt.y);
     cloud->setAnimation(0, "AwanIdle", true);
@@ -386,8 +373,7 @@ void BrewingScene::buildCreatures() {
     creatures.clear();
     held_.clear();
     for (int i = 0; i < config_.rules.creatureCount; ++i) {
-        std::string file = creatureFile(BrewingRound::kBaby, i);
-        auto* c = eng::SkeletonAnimation::createWithJsonFile(file + ".json", file + ".atlas");
+        auto* c = games::skeleton(creatureFile(BrewingRound::kBaby, i));
         if (!c) {
             // The play indexes every creature; an empty node stands in for a missing one (logged).
             c = new eng::SkeletonAnimation();
@@ -1058,9 +1044,7 @@ void BrewingScene::afterClosing() {
 }
 
 void BrewingScene::onLeave() {
-    ParviAudio::stopBackgroundMusic();
-    ParviAds::showInterstitial(false);
-    ParviAudio::playMainTheme();
+    games::leaveGame();
 }
 
 void BrewingScene::silence() {

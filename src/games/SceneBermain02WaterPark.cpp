@@ -8,6 +8,7 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "games/GameHelpers.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -68,10 +69,8 @@ const Vec2 kMonsterAnchor{0, -0.25f};
 constexpr const char* kGlowImage = "SceneBermain01MagicGarden/PartikelGlowRamuanMasak.png";
 constexpr const char* kHoldKey = "cloudHold";
 
-eng::FiniteTimeAction* call(std::function<void()> fn) { return eng::CallFunc::create(std::move(fn)); }
-eng::FiniteTimeAction* sound(const char* name) {
-    return call([name] { ParviAudio::playEffect(name); });
-}
+using games::call;
+using games::sound;
 eng::FiniteTimeAction* push(float dx) {
     return eng::EaseBackOut::create(eng::MoveBy::create(kMergeStep, Vec2(dx, 0)));
 }
@@ -138,7 +137,7 @@ void SceneBermain02WaterPark::buildContent() {
 
 void SceneBermain02WaterPark::buildResponders() {
     for (size_t i = 0; i < clouds.size(); ++i) {
-        auto* c = eng::SkeletonAnimation::createWithJsonFile("spine/Awan.json", "spine/Awan.atlas");
+        auto* c = games::skeleton("spine/Awan");
         if (!c) {
             eng::log("%s: cloud %zu missing; lightning cannot be answered", getTypeName(), i);
             continue;

@@ -1,15 +1,14 @@
 #include "games/SceneBermain03MagicField.h"
 
-#include <cstdio>
 #include <string>
 
-#include "bridge/ParviAds.h"
 #include "engine/Actions.h"
 #include "engine/Ease.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "games/GameHelpers.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
@@ -109,18 +108,14 @@ constexpr double kCloseStagger = 0.15, kCloseShrink = 0.25;
 constexpr double kHiddenBabyRemoval = 0.1;
 constexpr double kClosingTime = 1.1;
 
-std::string fmt(const char* pattern, int n) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, pattern, n);
-    return buf;
-}
+using games::format;
 
 std::string creatureFile(Form f, int n, const char* ext) {
     return "spine/Monster/" + std::string(MagicField::formName(f)) + std::to_string(n) + ext;
 }
 
-eng::SkeletonAnimation* loadSkeleton(const char* json, const char* atlas, float scale, const char* idle) {
-    auto* s = eng::SkeletonAnimation::createWithJsonFile(json, atlas, scale);
+eng::SkeletonAnimation* loadSkeleton(const std::string& base, float scale, const char* idle) {
+    auto* s = games::skeleton(base, scale);
     if (s) s->setAnimation(0, idle, true);
     return s;
 }
@@ -163,21 +158,21 @@ void SceneBermain03MagicField::buildContent() {
         plots[static_cast<size_t>(i)] = plot;
     }
 
-    sun = loadSkeleton("spine/Matahari.json", "spine/Matahari.atlas", 1, "MatahariIdle");
+    sun = loadSkeleton("spine/Matahari", 1, "MatahariIdle");
     if (sun) {
         sun->setPosition(kSunAt);
         sun->setEndListener([this](int track) {
             if (track == 1) field.sunReactionEnded();
         });
     }
-    seedBox = loadSkeleton("spine/KotakPandora.json", "spine/KotakPandora.atlas", 1, "KotakPandoraMagicIdle");
+    seedBox = loadSkeleton("spine/KotakPandora", 1, "KotakPandoraMagicIdle");
     if (seedBox) seedBox->setPosition(kSeedBoxAt);
-    ingredientBox = loadSkeleton("spine/KotakPandora.json", "spine/KotakPandora.atlas", 1, "KotakPandoraMagicIdle");
+    ingredientBox = loadSkeleton("spine/KotakPandora", 1, "KotakPandoraMagicIdle");
     if (ingredientBox) {
         ingredientBox->setPosition(kIngredientBoxX - rx, kIngredientBoxY);
         ingredientBox->setScaleX(-1);
     }
-    rilo = loadSkeleton("spine/Rilo.json", "spine/Rilo.atlas", kRiloScale, "RiloIdle");
+    rilo = loadSkeleton("spine/Rilo", kRiloScale, "RiloIdle");
     if (rilo) {
         rilo->setPosition(kRiloAt);
         rilo->setEndListener([this](int track) {
@@ -192,7 +187,7 @@ void SceneBermain03MagicField::buildContent() {
                          static_cast<eng::Node*>(ingredientBox)})
         if (n) addChild(n);
 
-    ingredientIcon = ParviRes::createSprite(fmt("Bahan%d.png", 1));
+    ingredientIcon = ParviRes::createSprite(format("Bahan%d.png", 1));
     if (!ingredientIcon) ingredientIcon = eng::Sprite::create();
     ingredientIcon->setTag(1);
     ingredientIcon->setVisible(false);
@@ -254,8 +249,7 @@ void SceneBermain03MagicField::generateBiji(float) {
     if (!field.offerBaby()) return;
     const int n = field.drawCreature();
     const std::string idle = MagicField::animation(Form::Bayi, n, "Idle");
-    auto* baby = loadSkeleton(creatureFile(Form::Bayi, n, ".json").c_str(), creatureFile(Form::Bayi, n, ".atlas").c_str(),
-                              1, idle.c_str());
+    auto* baby = loadSkeleton(creatureFile(Form::Bayi, n, ""), 1, idle.c_str());
     if (!baby) {
         // The next tick offers another number.
         eng::log("SceneBermain03MagicField::generateBiji: baby %d could not be loaded", n);
@@ -318,7 +312,7 @@ void SceneBermain03MagicField::generateRequest(int i) {
     if (r == MagicField::kNoRequest) return;
     const bool sunRequest = MagicField::isSunRequest(r);
     eng::Sprite* b = ParviRes::createSprite(sunRequest ? std::string(kSunRequestImage)
-                                                       : fmt("SceneBermain03MagicField/Request%d.png", r));
+                                                       : format("SceneBermain03MagicField/Request%d.png", r));
     // Without its picture the request still stands: an empty sprite keeps the plot asking.
     if (!b) b = eng::Sprite::create();
     if (sunRequest) b->setScale(kSunRequestScale);
@@ -338,7 +332,7 @@ ssize_t SceneBermain03MagicField::numberOfCellsInTableView(eng::TableView*) { re
 eng::Size SceneBermain03MagicField::cellSizeForTable(eng::TableView*) { return kCellSize; }
 
 eng::TableViewCell* SceneBermain03MagicField::tableCellAtIndex(eng::TableView* table, ssize_t idx) {
-    const std::string image = fmt("Bahan%d.png", static_cast<int>(idx) + 1);
+    const std::string image = format("Bahan%d.png", static_cast<int>(idx) + 1);
     eng::TableViewCell* cell = table->dequeueCell();
     if (cell) {
         if (auto* s = dynamic_cast<eng::Sprite*>(cell->getChildByTag(kCellSpriteTag))) ParviRes::initSprite(s, image);
@@ -372,7 +366,7 @@ void SceneBermain03MagicField::generateBahan(int i) {
     ParviAudio::playEffect("sfx/toeng");
     ingredientOut = true;
     const int n = i + 1;
-    if (ingredientIcon->getTag() != n) ParviRes::initSprite(ingredientIcon, fmt("Bahan%d.png", n));
+    if (ingredientIcon->getTag() != n) ParviRes::initSprite(ingredientIcon, format("Bahan%d.png", n));
     ingredientIcon->setTag(n);
     ingredientIcon->setPosition(ingredientBox ? ingredientBox->getPosition() : eng::Vec2());
     ingredientIcon->setScale(0);
@@ -388,12 +382,12 @@ void SceneBermain03MagicField::ingredientBack() {
 
 void SceneBermain03MagicField::feed(int i) {
     if (!field.feed(i, ingredientIcon->getTag())) {
-        ParviAudio::playEffect(fmt("sfx/monster_no%d", GlobalVar::getRandom(1, 4)));
+        ParviAudio::playEffect(format("sfx/monster_no%d", GlobalVar::getRandom(1, 4)));
         react(i, "Salah");
         ingredientBack();
         return;
     }
-    ParviAudio::playEffect(fmt("sfx/monsterSenang%d", GlobalVar::getRandom(1, 2)));
+    ParviAudio::playEffect(format("sfx/monsterSenang%d", GlobalVar::getRandom(1, 2)));
     ingredientOut = false;
     freeze = true;
     eng::Sprite* plot = plots[static_cast<size_t>(i)];
@@ -558,7 +552,7 @@ bool SceneBermain03MagicField::touchBeganAt(eng::Vec2 p) {
         draggingIngredient = true;
     for (int i = 0; i < kPlots; ++i) {
         if (!holds(plots[static_cast<size_t>(i)], p) || !field.tapCreature(i)) continue;
-        ParviAudio::playEffect(fmt("sfx/monsterKlik%d", GlobalVar::getRandom(1, 4)));
+        ParviAudio::playEffect(format("sfx/monsterKlik%d", GlobalVar::getRandom(1, 4)));
         // A creature that cannot react would stay busy for good.
         if (!react(i, "Klik")) field.reactionEnded(i);
     }
@@ -621,9 +615,7 @@ void SceneBermain03MagicField::playClosing() {
 }
 
 void SceneBermain03MagicField::onLeave() {
-    ParviAudio::stopBackgroundMusic();
-    ParviAds::showInterstitial(false);
-    if (goTo == 0) ParviAudio::playMainTheme();
+    games::leaveGame(goTo == 0);
 }
 
 SceneBase::Route SceneBermain03MagicField::routeFor(int code) const {

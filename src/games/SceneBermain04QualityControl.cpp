@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "bridge/ParviAds.h"
 #include "engine/Actions.h"
 #include "engine/Ease.h"
 #include "engine/ProgressTimer.h"
@@ -12,6 +11,7 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "games/GameHelpers.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
@@ -85,16 +85,15 @@ constexpr double kHomeBackOutTime = 1;
 constexpr double kSeedLeaveStep = 0.15;
 constexpr double kClosingTime = 1.1;
 
-eng::FiniteTimeAction* call(std::function<void()> fn) { return eng::CallFunc::create(std::move(fn)); }
-eng::FiniteTimeAction* wait(double s) { return eng::DelayTime::create(s); }
+using games::call;
+using games::wait;
 
 }  // namespace
 
 // --- build
 
 eng::SkeletonAnimation* SceneBermain04QualityControl::newSkeleton(const char* file) const {
-    const std::string base = file;
-    auto* sk = eng::SkeletonAnimation::createWithJsonFile(base + ".json", base + ".atlas", 1);
+    auto* sk = games::skeleton(file);
     if (!sk) eng::log("%s: skeleton %s could not be built", getTypeName(), file);
     return sk;
 }
@@ -108,14 +107,7 @@ void SceneBermain04QualityControl::buildContent() {
     trolley = ParviRes::createSprite(kTrolleyImage);
     foreground = ParviRes::createSprite(kForegroundImage);
     progressPanel = ParviRes::createSprite(kPanelImage);
-    if (eng::Sprite* bar = ParviRes::createSprite(kBarImage)) {
-        progressBar = eng::ProgressTimer::create(bar);
-        progressBar->setType(eng::ProgressTimer::Type::BAR);
-        progressBar->setMidpoint(eng::Vec2(0, 0.5f));
-        progressBar->setBarChangeRate(eng::Vec2(1, 0));
-        progressBar->setPercentage(0);
-        progressBar->setPosition(kPanelAt);
-    }
+    progressBar = games::progressBar(kBarImage, kPanelAt);
     if (background) background->setPosition(kBackgroundAt);
     if (trolley) {
         trolley->setPosition(kTrolleyAt);
@@ -438,9 +430,7 @@ void SceneBermain04QualityControl::playClosing() {
 }
 
 void SceneBermain04QualityControl::onLeave() {
-    ParviAudio::stopBackgroundMusic();
-    ParviAds::showInterstitial(false);
-    if (goTo == 0) ParviAudio::playMainTheme();
+    games::leaveGame(goTo == 0);
 }
 
 SceneBase::Route SceneBermain04QualityControl::routeFor(int code) const {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "bridge/ParviAds.h"
 #include "engine/Actions.h"
 #include "engine/DrawNode.h"
 #include "engine/Ease.h"
@@ -14,6 +13,7 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "games/GameHelpers.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
@@ -136,8 +136,7 @@ void SceneBermain05InsectAttack::buildContent() {
         addChild(background);
     }
 
-    const std::string spine = "spine/" + monsterName(monsterIndex, "");
-    monster = eng::SkeletonAnimation::createWithJsonFile(spine + ".json", spine + ".atlas", 1);
+    monster = games::skeleton("spine/" + monsterName(monsterIndex, ""));
     if (monster) {
         monster->setAnimation(0, monsterName(monsterIndex, "Idle"), true);
         monster->setPosition(monsterIndex == 4 ? kMonster4At : kMonsterAt);
@@ -149,15 +148,8 @@ void SceneBermain05InsectAttack::buildContent() {
         progressPanel->setPosition(kBarAt);
         addChild(progressPanel);
     }
-    if (eng::Sprite* fill = ParviRes::createSprite("SceneBermain04QualityControl/BarProgress.png")) {
-        progressBar = eng::ProgressTimer::create(fill);
-        progressBar->setType(eng::ProgressTimer::Type::BAR);
-        progressBar->setMidpoint(eng::Vec2(0, 0.5f));
-        progressBar->setBarChangeRate(eng::Vec2(1, 0));
-        progressBar->setPercentage(0);
-        progressBar->setPosition(kBarAt);
-        addChild(progressBar);
-    }
+    progressBar = games::progressBar("SceneBermain04QualityControl/BarProgress.png", kBarAt);
+    if (progressBar) addChild(progressBar);
 
     addHomeButton(kHomeStart);
 }
@@ -173,11 +165,9 @@ void SceneBermain05InsectAttack::playOpening() {
     schedule([this](float dt) { updateInsects(dt); }, kUpdateKey);
     schedule([this](float dt) { insectSpawner(dt); }, kSpawnPeriod, kSpawnerKey);
     schedule([this](float dt) { playRandom(dt); }, kBuzzPeriod, kBuzzKey);
-    if (homeButton) {
-        homeButton->setPosition(kHomeStart);
+    if (homeButton)
         homeButton->runAction(eng::EaseBackOut::create(
             eng::MoveTo::create(kHomeSlideTime, eng::Vec2(kHomeEnd.x - GlobalVar::relativeSize.x, kHomeEnd.y))));
-    }
     after(kOpeningTime, [this] { afterOpening(); });
     after(kMusicKeeperDelay, [this] { startMusicKeeper(); });
 }
@@ -200,8 +190,7 @@ eng::Node* SceneBermain05InsectAttack::spawn(int kind) {
 
 eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
     const float rx = GlobalVar::relativeSize.x;
-    const std::string spine = std::string("spine/") + kInsectNames[kind];
-    eng::SkeletonAnimation* skeleton = eng::SkeletonAnimation::createWithJsonFile(spine + ".json", spine + ".atlas", 1);
+    eng::SkeletonAnimation* skeleton = games::skeleton(std::string("spine/") + kInsectNames[kind]);
     eng::Node* holder = eng::Node::create();
     holder->setTag(kind);
     if (skeleton) {
@@ -274,9 +263,7 @@ void SceneBermain05InsectAttack::flyerMovement(eng::Node* holder) {
 
 void SceneBermain05InsectAttack::playRandom(float) {
     if (eng::randomInt(0, 10) <= kBuzzChanceAbove) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "sfx/insect%d", eng::randomInt(1, 5));
-    ParviAudio::playEffect(name);
+    ParviAudio::playEffect(games::format("sfx/insect%d", eng::randomInt(1, 5)));
 }
 
 // --- every frame
@@ -408,9 +395,7 @@ void SceneBermain05InsectAttack::knockOut(const Insect& insect) {
     eng::Node* holder = insect.holder.get();
     eng::SkeletonAnimation* skeleton = targetOf(holder);
     ParviAudio::playEffect("sfx/pop");
-    char dead[32];
-    std::snprintf(dead, sizeof dead, "sfx/InsectDead%d", eng::randomInt(1, 4));
-    ParviAudio::playEffect(dead);
+    ParviAudio::playEffect(games::format("sfx/InsectDead%d", eng::randomInt(1, 4)));
     if (eng::Sprite* mark = ParviRes::createSprite("SceneBermain05InsectAttack/Tap.png")) {
         mark->setOpacity(0);
         mark->setScale(0);
@@ -468,9 +453,7 @@ void SceneBermain05InsectAttack::winRound() {
     if (homeButton)
         homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
     after(kCheerDelay, [] {
-        char name[32];
-        std::snprintf(name, sizeof name, "sfx/monsterSenang%d", eng::randomInt(1, 2));
-        ParviAudio::playEffect(name);
+        ParviAudio::playEffect(games::format("sfx/monsterSenang%d", eng::randomInt(1, 2)));
     });
     freeze = true;
     ParviAudio::playEffect("sfx/cringEnd");
@@ -496,9 +479,7 @@ void SceneBermain05InsectAttack::ButtonHomeCallback(eng::Ref*) {
 }
 
 void SceneBermain05InsectAttack::onLeave() {
-    ParviAudio::stopBackgroundMusic();
-    ParviAds::showInterstitial(false);
-    ParviAudio::playMainTheme();
+    games::leaveGame();
 }
 
 SceneBase::Route SceneBermain05InsectAttack::routeFor(int code) const {

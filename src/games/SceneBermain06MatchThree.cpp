@@ -1,10 +1,8 @@
 #include "games/SceneBermain06MatchThree.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
-#include "bridge/ParviAds.h"
 #include "engine/Actions.h"
 #include "engine/Ease.h"
 #include "engine/Label.h"
@@ -13,6 +11,7 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "games/GameHelpers.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 
@@ -64,11 +63,7 @@ constexpr float kHomeBackOut = -250;
 constexpr double kHomeBackOutTime = 1;
 constexpr double kPanelDelay = 0.5;
 
-std::string monsterImage(int kind) {
-    char name[64];
-    std::snprintf(name, sizeof name, "SceneBermain06MatchThree/Mon%d.png", kind);
-    return name;
-}
+std::string monsterImage(int kind) { return games::format("SceneBermain06MatchThree/Mon%d.png", kind); }
 
 eng::Label* panelLabel(const char* text) {
     auto* label = eng::Label::createWithTTF(text, "fonts/Dimbo.ttf", 40, eng::Size(100, 50),
@@ -434,9 +429,7 @@ void SceneBermain06MatchThree::unfreeze() {
 }
 
 void SceneBermain06MatchThree::onLeave() {
-    ParviAudio::stopBackgroundMusic();
-    ParviAds::showInterstitial(false);
-    ParviAudio::playMainTheme();
+    games::leaveGame();
 }
 
 SceneBase::Route SceneBermain06MatchThree::routeFor(int code) const {
