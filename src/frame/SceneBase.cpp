@@ -93,6 +93,17 @@ void SceneBase::pressButton(int code, bool ignoreFreeze) {
     ParviAudio::playEffect(kTouchSound);
 }
 
+void SceneBase::pressRouted(int code, bool ignoreFreeze, const char* staying) {
+    if (freeze && !ignoreFreeze) return;
+    if (!hasRoute(code)) {
+        const char* next = routeFor(code).scene;
+        eng::log("%s: %s is not in this build; %s", getTypeName(), next ? next : "(no scene)", staying);
+        ParviAudio::playEffect(kTouchSound);
+        return;
+    }
+    pressButton(code, ignoreFreeze);
+}
+
 void SceneBase::ButtonHomeCallback(eng::Ref*) { pressButton(0); }
 
 void SceneBase::replaceWith(eng::Scene* next, float fade) {

@@ -108,6 +108,10 @@ protected:
     // The general button press: ignored while frozen (unless ignoreFreeze, for the buttons
     // that answer regardless); sets goTo, closes, plays "sfx/touch".
     void pressButton(int code, bool ignoreFreeze = false);
+    // The same press where the route may lead to a scene that is not in this build: then the
+    // press is heard and logged ("<scene>: <next> is not in this build; <staying>") and the scene
+    // stays as it is, usable.
+    void pressRouted(int code, bool ignoreFreeze = false, const char* staying = "staying");
     // Replaces the running scene, with a fade when fade > 0.
     static void replaceWith(eng::Scene* next, float fade);
 

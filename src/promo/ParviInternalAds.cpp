@@ -100,14 +100,10 @@ std::string ParviInternalAds::_descriptionEN;
 struct ParviInternalAdsSlots {
     // Starts `d` in a free slot; false when all are busy.
     static bool start(const PendingDownload& d) {
-        int slot = -1;
-        for (int i = 0; i < ParviInternalAds::kDownloadSlots; ++i)
-            if (!ParviInternalAds::_isDownloading[static_cast<size_t>(i)]) {
-                slot = i;
-                break;
-            }
-        if (slot < 0) return false;
+        // The lowest free slot; slot 0 still busy means all are.
+        const int slot = ParviInternalAds::getIdleDownloader();
         auto s = static_cast<size_t>(slot);
+        if (ParviInternalAds::_isDownloading[s]) return false;
         // The slot is idle, so replacing its downloader abandons nothing.
         auto downloader = std::make_unique<eng::net::Downloader>();
         const bool catalogue = d.catalogue;
@@ -294,6 +290,8 @@ bool ParviInternalAds::isAdClickable(int id) {
     if (adsVector.empty() || adsVector[static_cast<size_t>(idx)].idUnit != id) return false;
     return adsVector[static_cast<size_t>(idx)].clickable;
 }
+
+int ParviInternalAds::exitUnit() { return GlobalVar::language == 1 ? kExitUnitEN : kExitUnitID; }
 
 std::string ParviInternalAds::getAdClickURL(int id) { return unitAddress("ads_click", id, _packageName); }
 

@@ -39,6 +39,8 @@ public:
     // The exit dialog's picture: Indonesian, English.
     static constexpr int kExitUnitID = 5;
     static constexpr int kExitUnitEN = 6;
+    // The exit dialog's unit for the interface language.
+    static int exitUnit();
 
     // The catalogue, in file order; the last document that parsed.
     static std::vector<AdsStruct> adsVector;

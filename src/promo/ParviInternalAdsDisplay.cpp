@@ -65,7 +65,6 @@ constexpr float kItemWiggleTime = 0.25f;
 constexpr eng::Vec2 kTokoFrontAt{0, -25};
 constexpr float kTokoFrontScale = 1.05f;
 constexpr float kTokoFrontTime = 0.35f;
-constexpr float kPageFade = 0.25f;
 
 // --- exit dialog
 constexpr float kDialogWidth = 723;
@@ -89,8 +88,6 @@ constexpr float kByeFade = 0.2f;
 using Callback = eng::MenuItem::Callback;
 
 eng::Size window() { return eng::Director::getInstance()->getWinSize(); }
-
-int exitUnit() { return GlobalVar::language == 1 ? ParviInternalAds::kExitUnitEN : ParviInternalAds::kExitUnitID; }
 
 // A button of a loose picture with its grey pressed copy; logged when the picture is missing.
 eng::MenuItemSprite* looseButton(const std::string& image, Callback callback, int position) {
@@ -145,11 +142,12 @@ void gatePress(eng::Node* layer, linkgate::Press press) {
 
 // The more-games and store taps: leave the menu for one of the web pages.
 void openPage(eng::Node* layer, const char* name, eng::Scene* (*page)()) {
-    if (linkgate::kOn) return gatePress(layer, {nullptr, linkgate::Comeback::Plain, name, kPageFade, nullptr});
+    if (linkgate::kOn)
+        return gatePress(layer, {nullptr, linkgate::Comeback::Plain, name, WebPageScene::kPageFade, nullptr});
     ParviAudio::stopAllEffects();
     ParviAudio::playEffect(kTouch);
     GlobalVar::layerCleanup(layer);
-    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(kPageFade, page()));
+    eng::Director::getInstance()->replaceScene(eng::TransitionFade::create(WebPageScene::kPageFade, page()));
 }
 
 // Swaps a store item between its clothes and its book picture, keeping where and how it stands.

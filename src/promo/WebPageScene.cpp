@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr float kPageFade = 0.25f;
 constexpr const char* kLoaderImage = "internal/Loader.png";
 constexpr const char* kCloseImage = "internal/ButtonClose.png";
 constexpr const char* kReloadImage = "internal/ButtonReload.png";

@@ -20,6 +20,8 @@ public:
     virtual void buttonReloadCb(eng::Ref* sender) = 0;
     // Back to the main menu through the pages' fade.
     void finish();
+    // The fade into and out of either page.
+    static constexpr float kPageFade = 0.25f;
 
     eng::Sprite* loader = nullptr;
     eng::Sprite* header = nullptr;

@@ -27,5 +27,5 @@ protected:
     bool hasLayoutShift() const override { return false; }
 
     bool onTouchBegan(eng::Touch*, eng::Event*) override { return !freeze; }
-    void onKeyPressed(eng::KeyCode, eng::Event*) override {}
+    // No key handler of its own: with no home button the base's back key presses nothing.
 };

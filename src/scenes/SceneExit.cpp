@@ -8,6 +8,7 @@
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
 #include "promo/LinkGate.h"
+#include "scenes/ScenePieces.h"
 #include "services/ParviAudio.h"
 
 KW_SCENE(SceneExit);
@@ -53,13 +54,7 @@ constexpr const char* kTouchSound = "sfx/touch";
 float cx(float x) { return GlobalVar::relativeSize.x + x; }
 
 eng::Sprite* placedSprite(const std::string& name, eng::Vec2 at) {
-    eng::Sprite* s = ParviRes::createSprite(name);
-    if (!s) {
-        eng::log("SceneExit: picture %s is missing", name.c_str());
-        return nullptr;
-    }
-    s->setPosition(at);
-    return s;
+    return scenes::placedPicture("SceneExit", name, at);
 }
 
 eng::Sprite* marker() {
@@ -156,15 +151,7 @@ void SceneExit::ButtonReviewCallback(eng::Ref*) {
 
 void SceneExit::ButtonLaterCallback(eng::Ref*) { pressButton(kToBye); }
 
-void SceneExit::ButtonCloseCallback(eng::Ref*) {
-    if (freeze) return;
-    if (!hasRoute(kToMenu)) {
-        eng::log("SceneExit: %s is not in this build; staying", routes::kMenu);
-        ParviAudio::playEffect(kTouchSound);
-        return;
-    }
-    pressButton(kToMenu);
-}
+void SceneExit::ButtonCloseCallback(eng::Ref*) { pressRouted(kToMenu); }
 
 // --- closing
 

@@ -3,9 +3,8 @@
 #include "engine/Actions.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
-#include "engine/Trace.h"
 #include "frame/GlobalVar.h"
-#include "frame/ParviRes.h"
+#include "scenes/ScenePieces.h"
 
 KW_SCENE(SceneLoading);
 
@@ -26,13 +25,7 @@ const Placed kText{"TextLoading.png", 530, 220};
 const Placed kTitle{"Title.png", 512, 389};
 
 eng::Sprite* picture(const Placed& p) {
-    eng::Sprite* s = ParviRes::createSprite(p.frame);
-    if (!s) {
-        eng::log("SceneLoading: picture %s is missing", p.frame);
-        return nullptr;
-    }
-    s->setPosition(GlobalVar::relativeSize.x + p.x, p.y);
-    return s;
+    return scenes::placedPicture("SceneLoading", p.frame, {GlobalVar::relativeSize.x + p.x, p.y});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "frame/ParviRes.h"
 #include "promo/LinkGate.h"
 #include "promo/ParviInternalAds.h"
+#include "scenes/ScenePieces.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -82,15 +83,7 @@ constexpr const char* kTheme = "sfx/theme";
 constexpr const char* kDialogFrame = "PanelDialog.png";
 constexpr const char* kCloseFrame = "ButtonClose1.png";
 
-eng::Sprite* picture(const char* frame, eng::Vec2 at) {
-    eng::Sprite* s = ParviRes::createSprite(frame);
-    if (!s) {
-        eng::log("SceneMenu: picture %s is missing", frame);
-        return nullptr;
-    }
-    s->setPosition(at);
-    return s;
-}
+eng::Sprite* picture(const char* frame, eng::Vec2 at) { return scenes::placedPicture("SceneMenu", frame, at); }
 
 void burstLook(eng::ParticleSystem* p, eng::Vec2 at) {
     p->setRotation(kBurstRotation);
@@ -245,8 +238,7 @@ void SceneMenu::playOpening() {
     if (playButton) {
         // The play button answers as soon as it has grown, before input opens for the rest.
         playButton->setScale(0);
-        playButton->runAction(eng::Sequence::create(eng::DelayTime::create(kPlayGrowWait),
-                                                    eng::EaseBackOut::create(eng::ScaleTo::create(kPlayGrowTime, 1))));
+        scenes::growIn(playButton, kPlayGrowWait, kPlayGrowTime);
     }
     after(kTitleIdleAt, [this] { aniTitleIdle(); });
     after(kInputAt, [this] { afterOpening(); });
@@ -353,19 +345,13 @@ void SceneMenu::aniMatahari() {
 // --- buttons
 
 void SceneMenu::leaveFor(int code, bool ignoreFreeze) {
-    if (freeze && !ignoreFreeze) return;
-    if (!hasRoute(code)) {
-        eng::log("SceneMenu: %s is not in this build; the press leaves the menu as it is", routeFor(code).scene);
-        ParviAudio::playEffect(kTouch);
-        return;
-    }
-    pressButton(code, ignoreFreeze);
+    pressRouted(code, ignoreFreeze, "the press leaves the menu as it is");
 }
 
 // Grown in during the opening, it answers before input opens.
-void SceneMenu::ButtonPlayCallback(eng::Ref*) { leaveFor(0, true); }
+void SceneMenu::ButtonPlayCallback(eng::Ref*) { leaveFor(kToGameSelection, true); }
 
-void SceneMenu::ButtonParentCallback(eng::Ref*) { leaveFor(1, false); }
+void SceneMenu::ButtonParentCallback(eng::Ref*) { leaveFor(kToGate, false); }
 
 // The switch has already changed state; it answers while the opening still freezes the scene.
 void SceneMenu::ButtonMusikCallback(eng::Ref*) {
@@ -396,11 +382,12 @@ void SceneMenu::onBackKey() {
 void SceneMenu::showExit(bool show) {
     if (show) {
         if (exitState != kNoExitDialog) return;
-        const int unit = GlobalVar::language == 1 ? ParviInternalAds::kExitUnitEN : ParviInternalAds::kExitUnitID;
+        const int unit = ParviInternalAds::exitUnit();
         // The dialog is offered at most every other time: showing it clears shouldShowExitAds.
         const bool dialog = ParviInternalAds::shouldShowExitAds && ParviInternalAds::isAdLoaded(unit);
-        if (!dialog && !hasRoute(2)) {
-            eng::log("SceneMenu: %s is not in this build; the back key leaves the menu as it is", routeFor(2).scene);
+        if (!dialog && !hasRoute(kToExit)) {
+            eng::log("SceneMenu: %s is not in this build; the back key leaves the menu as it is",
+                     routeFor(kToExit).scene);
             ParviAudio::playEffect(kTouch);
             return;
         }
@@ -415,7 +402,7 @@ void SceneMenu::showExit(bool show) {
             });
         } else {
             ParviInternalAds::shouldShowExitAds = true;
-            goTo = 2;
+            goTo = kToExit;
             playClosing();
         }
         ParviAudio::playEffect(kTouch);
@@ -444,7 +431,7 @@ void SceneMenu::buildExitDialog() {
 }
 
 void SceneMenu::reopenExitDialog() {
-    const int unit = GlobalVar::language == 1 ? ParviInternalAds::kExitUnitEN : ParviInternalAds::kExitUnitID;
+    const int unit = ParviInternalAds::exitUnit();
     if (!ParviInternalAds::isAdLoaded(unit)) {
         // The picture went away meanwhile: the plain menu, as after the dialog closed.
         eng::log("SceneMenu: the exit picture of unit %d is gone; the dialog does not come back", unit);
@@ -462,7 +449,7 @@ void SceneMenu::reopenExitDialog() {
 
 void SceneMenu::onLeave() {
     ParviAudio::playMainTheme();
-    if (goTo == 0) {
+    if (goTo == kToGameSelection) {
         ParviAds::setBannerToTop();
         ParviAds::showBanner();
     }
@@ -470,9 +457,9 @@ void SceneMenu::onLeave() {
 
 SceneBase::Route SceneMenu::routeFor(int code) const {
     switch (code) {
-        case 0: return {routes::kGameSelection, routes::kSceneFade};
-        case 1: return {routes::kParentalGate, routes::kSceneFade};
-        case 2: return {routes::kExit, routes::kSceneFade};
+        case kToGameSelection: return {routes::kGameSelection};
+        case kToGate: return {routes::kParentalGate};
+        case kToExit: return {routes::kExit};
         default: return {};
     }
 }

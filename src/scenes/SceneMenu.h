@@ -47,6 +47,11 @@ public:
     // The tap animation of a character; the mascots take their alternating number.
     static std::string tapAnimation(int character, int tapNumber);
 
+    // goTo codes.
+    static constexpr int kToGameSelection = 0;
+    static constexpr int kToGate = 1;
+    static constexpr int kToExit = 2;
+
     // exitState values.
     static constexpr int kNoExitDialog = 0;
     static constexpr int kExitDialogShown = 1;

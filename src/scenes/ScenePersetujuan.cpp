@@ -8,6 +8,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/ParviRes.h"
+#include "scenes/ScenePieces.h"
 #include "services/ParviAudio.h"
 
 KW_SCENE(ScenePersetujuan);
@@ -58,21 +59,11 @@ std::string numbered(const char* pattern, int n) {
 }
 
 eng::Sprite* placedSprite(const std::string& name, eng::Vec2 at) {
-    eng::Sprite* s = ParviRes::createSprite(name);
-    if (!s) {
-        eng::log("ScenePersetujuan: picture %s is missing", name.c_str());
-        return nullptr;
-    }
-    s->setPosition(at);
-    return s;
+    return scenes::placedPicture("ScenePersetujuan", name, at);
 }
 
 // Grows a node from nothing after its delay.
-void growIn(eng::Node* node, double delay) {
-    if (!node) return;
-    node->runAction(eng::Sequence::create(eng::DelayTime::create(delay),
-                                          eng::EaseBackOut::create(eng::ScaleTo::create(kGrowTime, 1.0f))));
-}
+void growIn(eng::Node* node, double delay) { scenes::growIn(node, delay, kGrowTime); }
 
 }  // namespace
 
@@ -232,15 +223,7 @@ void ScenePersetujuan::cek() {
 
 // --- closing
 
-void ScenePersetujuan::leave(int code) {
-    if (!hasRoute(code)) {
-        // Nowhere to go in this build: the press is heard and the card stays usable.
-        eng::log("ScenePersetujuan: %s is not in this build; staying", routeFor(code).scene);
-        ParviAudio::playEffect(kTouchSound);
-        return;
-    }
-    pressButton(code, true);
-}
+void ScenePersetujuan::leave(int code) { pressRouted(code, true); }
 
 void ScenePersetujuan::ButtonOpenCallback(eng::Ref*) { leave(kToSettings); }
 void ScenePersetujuan::ButtonCloseCallback(eng::Ref*) { leave(kToMenu); }

@@ -9,6 +9,7 @@
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "scenes/ScenePieces.h"
 #include "services/ParviAudio.h"
 
 KW_SCENE(SceneSetting);
@@ -54,13 +55,7 @@ constexpr int kVersionOutline = 2;
 constexpr const char* kTouchSound = "sfx/touch";
 
 eng::Sprite* placedSprite(const std::string& name, eng::Vec2 at) {
-    eng::Sprite* s = ParviRes::createSprite(name);
-    if (!s) {
-        eng::log("SceneSetting: picture %s is missing", name.c_str());
-        return nullptr;
-    }
-    s->setPosition(at);
-    return s;
+    return scenes::placedPicture("SceneSetting", name, at);
 }
 
 // The marker meets the button's top-left corner on the normal image; the copy on the pressed
@@ -140,13 +135,8 @@ void SceneSetting::playOpening() {
     for (eng::Node* n : {static_cast<eng::Node*>(thanksPanel), static_cast<eng::Node*>(backButton)})
         if (n) n->setScale(0);
 
-    auto grow = [](eng::Node* n, double delay) {
-        if (!n) return;
-        n->runAction(eng::Sequence::create(eng::DelayTime::create(delay),
-                                           eng::EaseBackOut::create(eng::ScaleTo::create(kGrowTime, 1.0f))));
-    };
-    grow(thanksPanel, kThanksGrowDelay);
-    grow(backButton, kBackGrowDelay);
+    scenes::growIn(thanksPanel, kThanksGrowDelay, kGrowTime);
+    scenes::growIn(backButton, kBackGrowDelay, kGrowTime);
     for (size_t i = 0; i < kLinks; ++i) {
         eng::MenuItemSprite* b = linkButtons[i];
         if (!b) continue;
@@ -193,15 +183,7 @@ void SceneSetting::ButtonTwitterCallback(eng::Ref*) {
 
 // --- closing
 
-void SceneSetting::ButtonBacktoMenuCallback(eng::Ref*) {
-    if (freeze) return;
-    if (!hasRoute(kToMenu)) {
-        eng::log("SceneSetting: %s is not in this build; staying", routes::kMenu);
-        ParviAudio::playEffect(kTouchSound);
-        return;
-    }
-    pressButton(kToMenu);
-}
+void SceneSetting::ButtonBacktoMenuCallback(eng::Ref*) { pressRouted(kToMenu); }
 
 SceneBase::Route SceneSetting::routeFor(int code) const {
     if (code == kToMenu) return {routes::kMenu};

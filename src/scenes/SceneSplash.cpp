@@ -246,4 +246,4 @@ void SceneSplash::finish() {
     replaceWith(eng::SceneRegistry::create(next.scene), next.fade);
 }
 
-SceneBase::Route SceneSplash::routeFor(int) const { return {routes::kLoading, routes::kSceneFade}; }
+SceneBase::Route SceneSplash::routeFor(int) const { return {routes::kLoading}; }

@@ -34,6 +34,7 @@ public:
     float shiftedXInAfterLayout = -1;
 
     void press(int code, bool ignoreFreeze = false) { pressButton(code, ignoreFreeze); }
+    void pressIfRouted(int code) { pressRouted(code); }
     void report() { reportScreen(); }
     using SceneBase::after;
     using SceneBase::runSteps;
@@ -134,6 +135,21 @@ TEST_F(SceneBaseTest, ARouteToASceneNotInTheBuildIsKnownBeforeThePressAndReplace
     EXPECT_TRUE(p->freeze) << "a goTo with no route leaves the scene frozen";
     EXPECT_EQ(countOf(lines, {"\"ev\":\"replace\""}), 1u) << "only the test's own";
     EXPECT_FALSE(director()->isInTransition());
+}
+
+TEST_F(SceneBaseTest, APressRoutedToASceneNotInTheBuildIsHeardLoggedAndLeavesTheSceneUsable) {
+    SceneBaseProbe::config.route = "SceneNotInThisBuild";
+    auto& lines = captureTrace();
+    SceneBaseProbe* p = run();
+    p->pressIfRouted(0);
+    EXPECT_FALSE(p->freeze);
+    EXPECT_EQ(countOf(lines, {"playEffect", "sfx/touch.ogg"}), 1u);
+    EXPECT_EQ(countOf(lines, {"\"log\"", "SceneBaseProbe: SceneNotInThisBuild is not in this build; staying"}), 1u);
+    // With the scene there, it is the ordinary press.
+    SceneBaseProbe::config.route = "SceneBaseProbe";
+    p->pressIfRouted(0);
+    EXPECT_TRUE(p->freeze);
+    EXPECT_EQ(countOf(lines, {"\"ev\":\"replace\"", "\"to\":\"SceneBaseProbe\""}), 2u);
 }
 
 TEST_F(SceneBaseTest, TimedStepsRunAtTheirFramesAndStopWithTheLayersActions) {
