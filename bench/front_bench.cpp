@@ -3,7 +3,7 @@
 // the splash and the loading to the menu's first interactive frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <array>
 
 #include "KiwadorinSettings.h"
 #include "engine/Particles.h"
@@ -16,8 +16,6 @@
 using namespace eng;
 
 namespace {
-
-using bench::kFrame;
 
 // Reports and house-ads downloads go to a port where nothing listens.
 struct QuietServers {
@@ -49,7 +47,7 @@ void BM_MenuBusiestFrame(benchmark::State& state) {
     QuietServers quiet;
     bench::GameStage<SceneMenu> stage(3, "kw-bench-menu");
     SceneMenu* m = stage.game;
-    for (int n = 0; n < 150; ++n) stage.step();  // past the opening
+    stage.frames(150);  // past the opening
     std::array<Vec2, SceneMenu::kCharacterCount> taps{};
     for (int c = 0; c < SceneMenu::kCharacterCount; ++c) taps[static_cast<size_t>(c)] = ownPoint(m, c);
     auto* touches = Director::getInstance()->getEventDispatcher();
@@ -59,22 +57,14 @@ void BM_MenuBusiestFrame(benchmark::State& state) {
             touches->touchBegan(0, p);
             touches->touchEnded(0, p);
         }
-        double slowest = 0;
-        for (int n = 0; n < 60; ++n) {
-            auto t0 = std::chrono::steady_clock::now();
-            stage.step();
-            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            if (s > slowest) {
-                slowest = s;
-                busiest = n + 1;
-                particlesThen = 0;
-                for (Node* c : m->getChildren())
-                    if (auto* p = dynamic_cast<ParticleSystem*>(c)) particlesThen += p->getParticleCount();
-            }
-        }
-        state.SetIterationTime(slowest);
+        state.SetIterationTime(bench::slowestFrame(60, [&](int n) {
+            busiest = n + 1;
+            particlesThen = 0;
+            for (Node* c : m->getChildren())
+                if (auto* p = dynamic_cast<ParticleSystem*>(c)) particlesThen += p->getParticleCount();
+        }));
         // Until every reaction and burst is over.
-        for (int n = 0; n < 120; ++n) stage.step();
+        stage.frames(120);
         for (int c = 0; c < SceneMenu::kCharacterCount; ++c)
             if (m->busyFlag(c)) state.SkipWithError("a character stayed busy");
     }
@@ -85,27 +75,18 @@ BENCHMARK(BM_MenuBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_HeadlessStartToTheInteractiveMenu(benchmark::State& state) {
     QuietServers quiet;
-    setLogToStderr(false);
-    auto dir = std::filesystem::temp_directory_path() / "kw-bench-start";
     SceneRegistry::setStartName("");
     int frames = 0;
     for (auto _ : state) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        Director::reset();
-        auto* d = Director::getInstance();
-        d->setOpenGLView(GLView::createWithFrameSize("bench", Size(1920, 1080)));
-        auto* files = FileUtils::getInstance();
-        files->setSearchPaths({KW_ASSETS_DIR});
-        files->setWritablePath(dir.string() + "/");
-        UserDefault::reset();
+        bench::HeadlessStage stage("kw-bench-start");  // the app lays out and loads the kit itself
         RandomEngine::seed(1);
         GameApp app;
         app.applicationDidFinishLaunching();
+        auto* d = Director::getInstance();
         frames = 0;
         SceneMenu* menu = nullptr;
         while (frames < 20 * 60) {
-            d->step(kFrame);
+            stage.step();
             ++frames;
             Scene* running = d->getRunningScene();
             menu = running ? dynamic_cast<SceneMenu*>(running->getChildByTag(SceneBase::kLayerTag)) : nullptr;
@@ -114,10 +95,6 @@ void BM_HeadlessStartToTheInteractiveMenu(benchmark::State& state) {
         if (!menu || menu->freeze) state.SkipWithError("the menu never opened");
     }
     state.counters["frames"] = frames;
-    Director::reset();
-    UserDefault::reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_HeadlessStartToTheInteractiveMenu)->Unit(benchmark::kMillisecond);
 

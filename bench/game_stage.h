@@ -1,10 +1,13 @@
-// A game scene running headless on a 16:9 screen, as the app lays it out, with the kit's texture
-// packs loaded and a private writable folder; torn down with the director.
+// The benchmarks' stages: a headless director with the kit and a private writable folder, and on
+// it a game scene on a 16:9 screen, as the app lays it out, with the kit's texture packs loaded;
+// torn down with the director. And the timing of a window's slowest frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/GameApp.h"
 #include "engine/Director.h"
@@ -21,39 +24,74 @@ namespace bench {
 
 inline constexpr float kFrame = 1.0f / 60;
 
-template <class Game>
-struct GameStage {
+// A fresh director with a 1920x1080 view, the kit on the search path and an empty writable
+// folder of its own; no layout and no scene yet (the app's launch brings its own).
+struct HeadlessStage {
     std::filesystem::path dir;
-    Game* game = nullptr;
 
-    GameStage(uint32_t seed, const char* folder) {
+    explicit HeadlessStage(const char* folder) {
         eng::setLogToStderr(false);
         eng::Director::reset();
-        auto* d = eng::Director::getInstance();
-        d->setOpenGLView(eng::GLView::createWithFrameSize("bench", eng::Size(1920, 1080)));
-        GlobalVar::relativeSize = eng::applyLaunchLayout(d->getOpenGLView(), GameApp::kLaunchLayout);
+        eng::Director::getInstance()->setOpenGLView(eng::GLView::createWithFrameSize("bench", eng::Size(1920, 1080)));
         dir = std::filesystem::temp_directory_path() / folder;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
         std::filesystem::create_directories(dir);
         auto* files = eng::FileUtils::getInstance();
         files->setSearchPaths({KW_ASSETS_DIR});
         files->setWritablePath(dir.string() + "/");
         eng::UserDefault::reset();
-        for (int i = 0; i <= 5; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
-        eng::RandomEngine::seed(seed);
-        eng::Scene* scene = Game::scene();
-        d->runWithScene(scene);
-        game = dynamic_cast<Game*>(scene->getChildByTag(SceneBase::kLayerTag));
-        d->step(kFrame);
     }
-    ~GameStage() {
+    ~HeadlessStage() {
         eng::Director::reset();
         eng::UserDefault::reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    GameStage(const GameStage&) = delete;
-    GameStage& operator=(const GameStage&) = delete;
+    HeadlessStage(const HeadlessStage&) = delete;
+    HeadlessStage& operator=(const HeadlessStage&) = delete;
+
     static void step() { eng::Director::getInstance()->step(kFrame); }
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) step();
+    }
 };
+
+// A game scene, seeded, one frame in.
+template <class Game>
+struct GameStage : HeadlessStage {
+    Game* game = nullptr;
+
+    GameStage(uint32_t seed, const char* folder) : HeadlessStage(folder) {
+        auto* d = eng::Director::getInstance();
+        GlobalVar::relativeSize = eng::applyLaunchLayout(d->getOpenGLView(), GameApp::kLaunchLayout);
+        for (int i = 0; i <= 5; ++i) ParviRes::loadTexturePack("Kiwadorin-" + std::to_string(i));
+        eng::RandomEngine::seed(seed);
+        eng::Scene* scene = Game::scene();
+        d->runWithScene(scene);
+        game = dynamic_cast<Game*>(scene->getChildByTag(SceneBase::kLayerTag));
+        step();
+    }
+};
+
+// Steps `frames` frames, timing each alone, and returns the slowest in seconds. `onSlower(n)`
+// runs, untimed, after frame n (from 0) whenever it is the slowest so far.
+template <class OnSlower>
+double slowestFrame(int frames, OnSlower onSlower) {
+    double slowest = 0;
+    for (int n = 0; n < frames; ++n) {
+        auto t0 = std::chrono::steady_clock::now();
+        HeadlessStage::step();
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s > slowest) {
+            slowest = s;
+            onSlower(n);
+        }
+    }
+    return slowest;
+}
+inline double slowestFrame(int frames) {
+    return slowestFrame(frames, [](int) {});
+}
 
 }  // namespace bench

@@ -4,7 +4,6 @@
 // every insect in play twice a second.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "engine/ProgressTimer.h"
@@ -23,7 +22,7 @@ struct Stage : bench::GameStage<Game> {
     explicit Stage(uint32_t seed) : GameStage(seed, "kw-bench-insects") {}
     // Past the opening, so taps count.
     void open() const {
-        for (int n = 0; n < 125; ++n) step();
+        frames(125);
     }
     Vec2 pointOf(Node* holder) const {
         return game->convertToNodeSpace(holder->convertToWorldSpace(Game::targetOf(holder)->getPosition()));
@@ -43,23 +42,17 @@ void BM_InsectAttackBusiestFrame(benchmark::State& state) {
             }
         // Into the bites of spiders and caterpillars, flyers circling; then a few knock-outs so
         // falls, marks and the bar all run in the frames measured.
-        for (int n = 0; n < 330; ++n) Stage::step();
+        Stage::frames(330);
         int knocked = 0;
         for (const auto& in : std::vector<Game::Insect>(g->insects))
             if (knocked < 4 && in.holder->getTag() != Game::kOutOfPlay && g->tapAt(stage.pointOf(in.holder.get())))
                 ++knocked;
         inPlay = g->insects.size();
         state.ResumeTiming();
-        double slowest = 0;
-        for (int n = 0; n < 30; ++n) {
-            auto t0 = std::chrono::steady_clock::now();
-            Stage::step();
-            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        state.SetIterationTime(slowest);
+        state.SetIterationTime(bench::slowestFrame(30));
         state.PauseTiming();
         // Let everything leave before the next swarm; the bar must never fill (a win stops all).
-        for (int n = 0; n < 60 * 6; ++n) Stage::step();
+        Stage::frames(60 * 6);
         g->progressBar->setPercentage(0);
         state.ResumeTiming();
     }

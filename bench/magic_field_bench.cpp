@@ -3,8 +3,6 @@
 // panel, by a player that answers every request as it comes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "engine/Sprite.h"
 #include "game_stage.h"
 #include "games/SceneBermain03MagicField.h"
@@ -27,9 +25,6 @@ struct Stage : bench::GameStage<SceneBermain03MagicField> {
             step();
         }
         return false;
-    }
-    void frames(int n) const {
-        for (int i = 0; i < n; ++i) step();
     }
     void drag(Vec2 from, Vec2 to) const {
         game->touchBeganAt(from);
@@ -94,17 +89,7 @@ void BM_MagicFieldBusiestFrame(benchmark::State& state) {
         for (int p = 0; p < Field::kPlots; ++p) g->generateRequest(p);
         stage.frames(60);
         if (!stage.tapSun()) state.SkipWithError("the sun did not take the tap");
-        double slowest = 0;
-        for (int n = 0; n < 4 * 60; ++n) {
-            auto t0 = std::chrono::steady_clock::now();
-            Stage::step();
-            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            if (s > slowest) {
-                slowest = s;
-                busiest = n + 1;
-            }
-        }
-        state.SetIterationTime(slowest);
+        state.SetIterationTime(bench::slowestFrame(4 * 60, [&](int n) { busiest = n + 1; }));
         for (int p = 0; p < growing; ++p)
             if (g->field.plot(p).stage != Field::kChildFirst || g->field.plot(p).growing)
                 state.SkipWithError("a growth did not end");

@@ -3,8 +3,7 @@
 // that keeps tapping groups until time is up.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <array>
 
 #include "engine/Particles.h"
 #include "engine/Sprite.h"
@@ -15,8 +14,6 @@
 using namespace eng;
 
 namespace {
-
-using bench::kFrame;
 
 struct Stage : bench::GameStage<SceneBermain06MatchThree> {
     explicit Stage(uint32_t seed) : GameStage(seed, "kw-bench-match3") {}
@@ -51,20 +48,12 @@ void BM_MatchThreeBusiestFrame(benchmark::State& state) {
         Vec2 at = g->cellPosition(size >= MatchThreeBoard::kCells ? 0 : 18);
         g->tapAt(at);
         g->tapAt(at);
-        double slowest = 0;
-        for (int n = 0; n < 90; ++n) {
-            auto t0 = std::chrono::steady_clock::now();
-            Stage::step();
-            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            if (s > slowest) {
-                slowest = s;
-                busiest = n + 1;
-                particlesThen = 0;
-                for (Node* c : g->getChildren())
-                    if (auto* p = dynamic_cast<ParticleSystem*>(c)) particlesThen += p->getParticleCount();
-            }
-        }
-        state.SetIterationTime(slowest);
+        state.SetIterationTime(bench::slowestFrame(90, [&](int n) {
+            busiest = n + 1;
+            particlesThen = 0;
+            for (Node* c : g->getChildren())
+                if (auto* p = dynamic_cast<ParticleSystem*>(c)) particlesThen += p->getParticleCount();
+        }));
         stage.settle();
         if (g->freeze || g->board.groupSize != 0) state.SkipWithError("the board did not come to rest");
     }

@@ -3,8 +3,6 @@
 // round played headless by a player that drags every sick or evil seed into the bin.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "engine/ProgressTimer.h"
 #include "game_stage.h"
 #include "games/SceneBermain04QualityControl.h"
@@ -38,7 +36,7 @@ void BM_QualityControlBusiestFrame(benchmark::State& state) {
     Stage stage(13);
     Game* g = stage.game;
     // A full belt: the road holds a seed every 2.3 s for 15.5 s.
-    for (int n = 0; n < 60 * 17; ++n) Stage::step();
+    Stage::frames(60 * 17);
     size_t onBelt = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -49,16 +47,10 @@ void BM_QualityControlBusiestFrame(benchmark::State& state) {
         }
         onBelt = g->round.seeds().size();
         state.ResumeTiming();
-        double slowest = 0;
-        for (int n = 0; n < 20; ++n) {
-            auto t0 = std::chrono::steady_clock::now();
-            Stage::step();
-            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        state.SetIterationTime(slowest);
+        state.SetIterationTime(bench::slowestFrame(20));
         state.PauseTiming();
         g->touchEnded(stage.binPoint());
-        for (int n = 0; n < 60; ++n) Stage::step();
+        Stage::frames(60);
         // The round must go on: good seeds would fill the bar and end it.
         g->progressBar->setPercentage(0);
         if (g->round.phase() != Round::Phase::Playing) {

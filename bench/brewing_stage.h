@@ -1,0 +1,78 @@
+// The brewing games on a stage (the garden and the water park share their round and scene):
+// a player that steps to a state, chooses a creature and picks the recipe from the list, and
+// the busiest cooking frame both benchmarks time.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/Sprite.h"
+#include "game_stage.h"
+#include "games/BrewingScene.h"
+#include "services/CustomVar.h"
+#include "spine/SkeletonAnimation.h"
+
+namespace bench {
+
+template <class Game>
+struct BrewingStage : GameStage<Game> {
+    using GameStage<Game>::game;
+    using GameStage<Game>::step;
+
+    BrewingStage(uint32_t seed, const char* folder) : GameStage<Game>(seed, folder) {}
+
+    bool until(int state, double seconds = 20) const {
+        for (int n = 0; n < seconds * 60 && game->round.state() != state; ++n) step();
+        return game->round.state() == state;
+    }
+    static eng::Vec2 centre(const eng::Rect& r) { return r.origin + eng::Vec2(r.size.width / 2, r.size.height / 2); }
+    bool choose(int n) const {
+        if (!until(BrewingRound::kChoose)) return false;
+        game->touchAt(centre(game->creatures[static_cast<size_t>(n)]->getBoundingBox()));
+        return true;
+    }
+    // Taps each of the recipe's ingredients in the list; whether the cooking began.
+    bool pickIngredients() const {
+        for (int n : game->round.ingredients) {
+            float y = std::clamp(100.0f * static_cast<float>(n) - 1425.0f, -1150.0f, 0.0f);
+            game->ingredientList->setContentOffset(eng::Vec2(0, y), false);
+            eng::TableViewCell* cell = game->ingredientList->cellAtIndex(n - 1);
+            if (!cell) return false;
+            game->tableCellTouched(game->ingredientList, cell);
+        }
+        return game->round.state() == BrewingRound::kCooking;
+    }
+    bool deliverRecipe() const { return until(BrewingRound::kIngredients) && pickIngredients(); }
+    int bubbles() const {
+        int n = 0;
+        for (eng::Node* c : game->getChildren())
+            if (auto* s = dynamic_cast<eng::Sprite*>(c); s && s->getResourceName() == "gelembung.png") ++n;
+        return n;
+    }
+};
+
+// Times every frame of the cooking from the first bubble to the potion and reports the slowest,
+// with the bubbles on stage then. A fresh first play (CustomVar::isFirstPlay[firstPlay]) on
+// seed 9 each time, brought to the cooking by `toCooking(stage)`.
+template <class Stage, class ToCooking>
+void busiestCookingFrame(benchmark::State& state, int firstPlay, ToCooking toCooking) {
+    int busiestBubbles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CustomVar::isFirstPlay[firstPlay] = true;
+        Stage stage(9);
+        if (!toCooking(stage)) {
+            state.SkipWithError("the play did not reach the cooking");
+            break;
+        }
+        Stage::frames(2 * 60);
+        state.ResumeTiming();
+        state.SetIterationTime(slowestFrame(4 * 60, [&](int) { busiestBubbles = stage.bubbles(); }));
+    }
+    state.counters["bubbles"] = busiestBubbles;
+}
+
+}  // namespace bench
