@@ -22,11 +22,7 @@ constexpr const char* kKey = "5e0d2b9a47f1c86e3d05b2a9f714c8e6";  // the build's
 constexpr const char* kPackage = "com.kiwadorin.desktop";
 constexpr const char* kReachMenu = "until SceneMenu 12\n";
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
+using sim::fmt;
 
 std::string decode(const std::string& s) {
     std::string out;
@@ -72,12 +68,8 @@ bool known(const std::string& scene) {
     return std::find(names.begin(), names.end(), scene) != names.end();
 }
 
-const rapidjson::Value* replaceTo(const sim::Result& r, const char* to, size_t nth = 0) {
-    for (auto* e : r.events("replace"))
-        if (str(*e, "to") == to && nth-- == 0) return e;
-    return nullptr;
-}
-double timeOf(const rapidjson::Value* e) { return e ? num(*e, "t") : -1; }
+using sim::replaceTo;
+using sim::timeOf;
 std::vector<const rapidjson::Value*> effects(const sim::Result& r, const std::string& name) {
     std::vector<const rapidjson::Value*> out;
     for (auto* e : r.events("audio"))

@@ -29,22 +29,13 @@ const std::array<std::array<int, 3>, 15> kTints = {{{255, 255, 255}, {102, 51, 5
                                                     {125, 255, 75},  {153, 51, 102},  {0, 191, 255},   {255, 138, 184},
                                                     {255, 102, 51},  {255, 175, 17},  {140, 81, 231}}};
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
+std::string fmt(double v) { return sim::fmt(v, 2); }
 std::string tap(double x, double y) { return "tap " + fmt(x) + " " + fmt(y) + "\n"; }
 std::string wait(double s) { return "wait " + fmt(s) + "\n"; }
 
-struct Pt {
-    double x = 0, y = 0;
-};
-Pt worldOf(const rapidjson::Value& n) { return {n["world"][0].GetDouble(), n["world"][1].GetDouble()}; }
-Pt centreOf(const rapidjson::Value& n) {
-    const auto& b = n["box"];
-    return {b[0].GetDouble() + b[2].GetDouble() / 2, b[1].GetDouble() + b[3].GetDouble() / 2};
-}
+using sim::centreOf;
+using sim::Pt;
+using sim::worldOf;
 bool boxesMeet(const rapidjson::Value& a, const rapidjson::Value& b) {
     const auto &p = a["box"], &q = b["box"];
     return p[0].GetDouble() < q[0].GetDouble() + q[2].GetDouble() && q[0].GetDouble() < p[0].GetDouble() + p[2].GetDouble() &&
@@ -125,11 +116,9 @@ ListGeometry geometryOf(const View& v) {
     return g;
 }
 
+// The sound effects whose name starts with `name`.
 std::vector<const rapidjson::Value*> audio(const sim::Result& r, const char* name) {
-    std::vector<const rapidjson::Value*> out;
-    for (auto* e : r.events("audio"))
-        if (str(*e, "op") == "playEffect" && str(*e, "name").rfind(name, 0) == 0) out.push_back(e);
-    return out;
+    return sim::sounds(r, "playEffect", name);
 }
 double t(const rapidjson::Value* e) { return e ? num(*e, "t") : -1; }
 

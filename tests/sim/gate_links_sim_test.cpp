@@ -38,11 +38,7 @@ constexpr const char* kMenuSettled = "wait 4\nnet-idle 10\n";
 // The gate's buttons have all grown.
 constexpr const char* kGateUp = "until ScenePersetujuan 2\nwait 2.5\n";
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
+using sim::fmt;
 std::string tapAt(const rapidjson::Value& n) {
     const auto& b = n["box"];
     return "tap " + fmt(b[0].GetDouble() + b[2].GetDouble() / 2) + " " + fmt(b[1].GetDouble() + b[3].GetDouble() / 2) + "\n";

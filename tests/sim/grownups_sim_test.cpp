@@ -26,11 +26,7 @@ using sim::str;
 const std::vector<std::string> kGateArgs = {"--start", "ScenePersetujuan", "--seed", "9"};
 const char* const kColours[5] = {"Blue", "Brown", "Green", "Red", "White"};
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
+using sim::fmt;
 
 struct Point {
     double x = 0, y = 0;
@@ -102,16 +98,10 @@ bool all(const std::vector<bool>& v, bool want) {
     return !v.empty() && std::all_of(v.begin(), v.end(), [want](bool b) { return b == want; });
 }
 
-const rapidjson::Value* replaceTo(const sim::Result& r, const char* to) {
-    for (auto* e : r.events("replace"))
-        if (str(*e, "to") == to) return e;
-    return nullptr;
-}
+using sim::replaceTo;
+// Audio events of one op (and, when given, a name starting with `name`), in order.
 std::vector<const rapidjson::Value*> audio(const sim::Result& r, const char* op, const char* name = nullptr) {
-    std::vector<const rapidjson::Value*> out;
-    for (auto* e : r.events("audio"))
-        if (str(*e, "op") == op && (!name || str(*e, "name").rfind(name, 0) == 0)) out.push_back(e);
-    return out;
+    return sim::sounds(r, op, name);
 }
 size_t touchesBetween(const sim::Result& r, double from, double to) {
     size_t n = 0;

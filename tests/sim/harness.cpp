@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,54 @@ std::string str(const rapidjson::Value& v, const char* key) {
 double num(const rapidjson::Value& v, const char* key) {
     if (!v.IsObject() || !v.HasMember(key) || !v[key].IsNumber()) return 0;
     return v[key].GetDouble();
+}
+
+const rapidjson::Value* gameLayer(const rapidjson::Document& dump, const std::string& type) {
+    if (!dump.HasMember("root") || dump["root"].IsNull()) return nullptr;
+    for (auto& c : dump["root"]["children"].GetArray())
+        if (str(c, "type") == type) return &c;
+    return nullptr;
+}
+
+std::vector<std::string> registeredScenes() {
+    std::vector<std::string> names;
+    if (std::FILE* p = ::popen(KW_RUNNER " --list-scenes", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, p)) {
+            std::string s(line);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+            if (!s.empty()) names.push_back(s);
+        }
+        ::pclose(p);
+    }
+    return names;
+}
+
+std::vector<const rapidjson::Value*> sounds(const Result& r, const char* op, const char* name) {
+    std::vector<const rapidjson::Value*> out;
+    for (auto* e : r.events("audio"))
+        if (str(*e, "op") == op && (!name || str(*e, "name").rfind(name, 0) == 0)) out.push_back(e);
+    return out;
+}
+
+const rapidjson::Value* replaceTo(const Result& r, const char* to, size_t nth) {
+    for (auto* e : r.events("replace"))
+        if (str(*e, "to") == to && nth-- == 0) return e;
+    return nullptr;
+}
+
+double timeOf(const rapidjson::Value* e) { return e ? num(*e, "t") : -1; }
+
+std::string fmt(double v, int places) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.*f", places, v);
+    return b;
+}
+
+Pt worldOf(const rapidjson::Value& n) { return {n["world"][0].GetDouble(), n["world"][1].GetDouble()}; }
+Pt centreOf(const rapidjson::Value& n) {
+    const auto& b = n["box"];
+    return {b[0].GetDouble() + b[2].GetDouble() / 2, b[1].GetDouble() + b[3].GetDouble() / 2};
 }
 
 }  // namespace sim

@@ -63,6 +63,30 @@ private:
 // The first node of a dumped tree, depth first from `node`, that passes `test`; null when none does.
 const rapidjson::Value* findNode(const rapidjson::Value& node, const std::function<bool(const rapidjson::Value&)>& test);
 
+// The running scene's child of type `type` in a dump (the game layer); null when the dump has no
+// scene or the scene no such child.
+const rapidjson::Value* gameLayer(const rapidjson::Document& dump, const std::string& type);
+
+// Every scene name the built runner lists, in its order.
+std::vector<std::string> registeredScenes();
+
+// Audio events of one op (and, when given, a name starting with `name`), in order.
+std::vector<const rapidjson::Value*> sounds(const Result& r, const char* op, const char* name = nullptr);
+// The nth scene change to the scene named `to`, or null.
+const rapidjson::Value* replaceTo(const Result& r, const char* to, size_t nth = 0);
+// An event's "t", -1 for none.
+double timeOf(const rapidjson::Value* e);
+
+// A number as a script writes it: fixed, with `places` decimals.
+std::string fmt(double v, int places = 3);
+
+// A point of a dumped node: its "world" position or the centre of its "box".
+struct Pt {
+    double x = 0, y = 0;
+};
+Pt worldOf(const rapidjson::Value& n);
+Pt centreOf(const rapidjson::Value& n);
+
 // String field of an object, "" when absent or not a string.
 std::string str(const rapidjson::Value& v, const char* key);
 double num(const rapidjson::Value& v, const char* key);

@@ -19,17 +19,9 @@ using sim::str;
 
 const std::vector<std::string> kArgs = {"--start", "ScenePilihBermain", "--seed", "11"};
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
+std::string fmt(double v) { return sim::fmt(v, 2); }
 
-const rapidjson::Value* gameLayer(const rapidjson::Document& d) {
-    for (auto& c : d["root"]["children"].GetArray())
-        if (str(c, "type") == "SceneBermain05InsectAttack") return &c;
-    return nullptr;
-}
+constexpr const char* kGame = "SceneBermain05InsectAttack";
 
 struct Sight {
     bool inGame = false;
@@ -40,7 +32,7 @@ struct Sight {
 
 Sight look(const rapidjson::Document& d) {
     Sight s;
-    const rapidjson::Value* layer = gameLayer(d);
+    const rapidjson::Value* layer = sim::gameLayer(d, kGame);
     if (!layer) return s;
     s.inGame = true;
     s.panel = sim::findNode(*layer, [](const rapidjson::Value& n) { return str(n, "frame") == "Result/TextGoodJob.png"; });

@@ -23,11 +23,7 @@ using sim::str;
 const std::vector<std::string> kArgs = {"--start", "SceneBermain03MagicField", "--seed", "7"};
 constexpr const char* kScene = "SceneBermain03MagicField";
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
+using sim::fmt;
 std::string at(double x, double y) { return fmt(x) + " " + fmt(y); }
 
 struct Box {
@@ -157,10 +153,7 @@ Field readField(const rapidjson::Document& d) {
 
 // Audio events of one op whose name starts with `name`, in order.
 std::vector<const rapidjson::Value*> audio(const sim::Result& r, const char* op, const char* name) {
-    std::vector<const rapidjson::Value*> out;
-    for (auto* e : r.events("audio"))
-        if (str(*e, "op") == op && str(*e, "name").rfind(name, 0) == 0) out.push_back(e);
-    return out;
+    return sim::sounds(r, op, name);
 }
 double t(const rapidjson::Value* e) { return e ? num(*e, "t") : -1; }
 

@@ -23,11 +23,7 @@ using sim::str;
 const std::vector<std::string> kArgs = {"--start", "ScenePilihBermain", "--seed", "5"};
 constexpr const char* kCellFrame = "SceneBermain06MatchThree/PanelMatchThree.png";
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
+using sim::fmt;
 
 // What a dump shows of the board.
 struct Board {
@@ -71,11 +67,7 @@ struct Board {
     }
 };
 
-const rapidjson::Value* gameLayer(const rapidjson::Document& d) {
-    for (auto& c : d["root"]["children"].GetArray())
-        if (str(c, "type") == "SceneBermain06MatchThree") return &c;
-    return nullptr;
-}
+constexpr const char* kGame = "SceneBermain06MatchThree";
 
 int cellAt(float rx, const rapidjson::Value& node) {
     const auto& w = node["world"];
@@ -91,7 +83,7 @@ Board readBoard(const rapidjson::Document& d) {
     b.rx = static_cast<float>(d["relativeSize"][0].GetDouble());
     b.state.fill(-1);
     b.monsterOpacity.fill(-1);
-    const rapidjson::Value* layer = gameLayer(d);
+    const rapidjson::Value* layer = sim::gameLayer(d, kGame);
     EXPECT_NE(layer, nullptr) << "the dump's scene is " << str(d, "scene");
     if (!layer) return b;
     for (auto& n : (*layer)["children"].GetArray()) {
@@ -134,12 +126,9 @@ bool hasFrame(const rapidjson::Value& node, const std::string& frame) {
 
 // Audio events of one op (and, when given, a name starting with `name`), in order.
 std::vector<const rapidjson::Value*> audio(const sim::Result& r, const char* op, const char* name = nullptr) {
-    std::vector<const rapidjson::Value*> out;
-    for (auto* e : r.events("audio"))
-        if (str(*e, "op") == op && (!name || str(*e, "name").rfind(name, 0) == 0)) out.push_back(e);
-    return out;
+    return sim::sounds(r, op, name);
 }
-double timeOf(const rapidjson::Value* e) { return e ? num(*e, "t") : -1; }
+using sim::timeOf;
 // The first of the events later than t, or null.
 const rapidjson::Value* firstAfter(const std::vector<const rapidjson::Value*>& events, double t) {
     for (auto* e : events)
@@ -147,11 +136,7 @@ const rapidjson::Value* firstAfter(const std::vector<const rapidjson::Value*>& e
     return nullptr;
 }
 
-const rapidjson::Value* replaceTo(const sim::Result& r, const char* to, size_t nth = 0) {
-    for (auto* e : r.events("replace"))
-        if (str(*e, "to") == to && nth-- == 0) return e;
-    return nullptr;
-}
+using sim::replaceTo;
 
 // From the selection into the game, the first deal landed.
 std::string intoTheGame(float rx) {
@@ -272,7 +257,7 @@ TEST(MatchThreeSim, AWholeRoundEndsInTheResultPanelWhoseButtonsLeadOn) {
     EXPECT_NEAR(timeUp - entered, 180, 0.05);
     // The panel with the score in four digits.
     auto panel = menu.json("panel.json");
-    const rapidjson::Value* layer = gameLayer(panel);
+    const rapidjson::Value* layer = sim::gameLayer(panel, kGame);
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(hasFrame(*layer, "Result/PanelResultScore.png"));
     EXPECT_TRUE(hasLabel(*layer, digits)) << digits;

@@ -24,11 +24,7 @@ constexpr const char* kGame = "SceneBermain04QualityControl";
 // Seeds left to ride in before the dragging starts.
 constexpr int kRideIn = 4;
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", v);
-    return b;
-}
+using sim::fmt;
 
 struct SeedSeen {
     int kind;
@@ -47,17 +43,11 @@ struct Belt {
     int held = 0;  // the seed under the finger, shown
 };
 
-const rapidjson::Value* gameLayer(const rapidjson::Document& d) {
-    if (!d.HasMember("root") || d["root"].IsNull()) return nullptr;
-    for (auto& c : d["root"]["children"].GetArray())
-        if (str(c, "type") == kGame) return &c;
-    return nullptr;
-}
 
 Belt readBelt(const rapidjson::Document& d) {
     Belt b;
     b.rx = static_cast<float>(d["relativeSize"][0].GetDouble());
-    const rapidjson::Value* layer = gameLayer(d);
+    const rapidjson::Value* layer = sim::gameLayer(d, kGame);
     if (!layer) return b;
     b.running = true;
     for (auto& n : (*layer)["children"].GetArray()) {
@@ -78,18 +68,12 @@ Belt readBelt(const rapidjson::Document& d) {
     return b;
 }
 
+// The sound effects whose name starts with `name`.
 std::vector<const rapidjson::Value*> effects(const sim::Result& r, const char* name) {
-    std::vector<const rapidjson::Value*> out;
-    for (auto* e : r.events("audio"))
-        if (str(*e, "op") == "playEffect" && str(*e, "name").rfind(name, 0) == 0) out.push_back(e);
-    return out;
+    return sim::sounds(r, "playEffect", name);
 }
 
-const rapidjson::Value* replaceTo(const sim::Result& r, const char* to, size_t nth = 0) {
-    for (auto* e : r.events("replace"))
-        if (str(*e, "to") == to && nth-- == 0) return e;
-    return nullptr;
-}
+using sim::replaceTo;
 
 int delta(int kind) { return kind == 1 ? 5 : kind == 2 ? -2 : -5; }
 

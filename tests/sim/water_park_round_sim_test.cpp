@@ -26,22 +26,13 @@ constexpr const char* kPark = "SceneBermain02WaterPark";
 constexpr int kChosen = 3;  // creature 14
 constexpr double kFrame = 1.0 / 60;
 
-std::string fmt(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
-}
+std::string fmt(double v) { return sim::fmt(v, 2); }
 std::string at(const char* cmd, double x, double y) { return std::string(cmd) + " " + fmt(x) + " " + fmt(y) + "\n"; }
 std::string wait(double s) { return "wait " + fmt(s) + "\n"; }
 
-struct Pt {
-    double x = 0, y = 0;
-};
-Pt worldOf(const rapidjson::Value& n) { return {n["world"][0].GetDouble(), n["world"][1].GetDouble()}; }
-Pt centreOf(const rapidjson::Value& n) {
-    const auto& b = n["box"];
-    return {b[0].GetDouble() + b[2].GetDouble() / 2, b[1].GetDouble() + b[3].GetDouble() / 2};
-}
+using sim::centreOf;
+using sim::Pt;
+using sim::worldOf;
 double left(const rapidjson::Value& n) { return n["box"][0].GetDouble(); }
 double right(const rapidjson::Value& n) { return n["box"][0].GetDouble() + n["box"][2].GetDouble(); }
 std::string json(const rapidjson::Value* n) { return n && n->HasMember("skeleton") ? str((*n)["skeleton"], "json") : ""; }
@@ -109,11 +100,9 @@ struct View {
     }
 };
 
+// The sound effects whose name starts with `name`.
 std::vector<const rapidjson::Value*> audio(const sim::Result& r, const char* name) {
-    std::vector<const rapidjson::Value*> out;
-    for (auto* e : r.events("audio"))
-        if (str(*e, "op") == "playEffect" && str(*e, "name").rfind(name, 0) == 0) out.push_back(e);
-    return out;
+    return sim::sounds(r, "playEffect", name);
 }
 double t(const rapidjson::Value* e) { return e ? num(*e, "t") : -1; }
 

@@ -12,7 +12,7 @@
 #include "engine/Sprite.h"
 #include "engine/UserDefault.h"
 #include "frame/GlobalVar.h"
-#include "frame_fixture.h"
+#include "brewing_fixture.h"
 #include "games/SceneBermain01MagicGarden.h"
 #include "scenes/ScenePilihBermain.h"
 #include "services/CustomVar.h"
@@ -22,77 +22,27 @@ namespace {
 
 using Round = BrewingRound;
 using Garden = SceneBermain01MagicGarden;
+using brewing::centre;
+using brewing::world;
 using eng::Vec2;
 
-Vec2 centre(const eng::Rect& r) { return r.origin + Vec2(r.size.width / 2, r.size.height / 2); }
-Vec2 world(const eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
-
-class GardenScene : public FrameTest {
+class GardenScene : public brewing::SceneTest<Garden> {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
-        GlobalVar::relativeSize = Vec2(rx, 0);
+        SceneTest::SetUp();
         eng::RandomEngine::seed(7);
         CustomVar::isFirstPlay[0] = true;
-        trace = &captureTrace();
     }
     void TearDown() override {
         CustomVar::isFirstPlay[0] = true;
-        FrameTest::TearDown();
+        SceneTest::TearDown();
     }
 
-    template <class T>
-    T* layer() const {
-        eng::Scene* s = director()->getRunningScene();
-        return s ? dynamic_cast<T*>(s->getChildByTag(SceneBase::kLayerTag)) : nullptr;
-    }
-    Garden* start() {
-        director()->replaceScene(Garden::scene());
-        frame();
-        return layer<Garden>();
-    }
-    static void run(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
-    static double now() { return director()->getTotalTime(); }
-    // Steps until the round is in `state`, at most `seconds`; false when it never got there.
-    static bool until(Garden* g, int state, double seconds = 20) {
-        for (int n = 0; n < seconds * 60; ++n) {
-            if (g->round.state() == state) return true;
-            frame();
-        }
-        return g->round.state() == state;
-    }
     static Vec2 creatureSpot(Garden* g, int n) { return centre(g->creatures[static_cast<size_t>(n)]->getBoundingBox()); }
 
-    // Opens the play on creature n.
-    static void choose(Garden* g, int n) {
-        ASSERT_TRUE(until(g, Round::kChoose));
-        g->touchAt(creatureSpot(g, n));
-    }
-    // Scrolls the list until the cell of an ingredient is on show.
-    static eng::TableViewCell* cellFor(Garden* g, int ingredient) {
-        float y = std::clamp(100.0f * static_cast<float>(ingredient) - 1600.0f + 175.0f, -1150.0f, 0.0f);
-        g->ingredientList->setContentOffset(Vec2(0, y), false);
-        return g->ingredientList->cellAtIndex(ingredient - 1);
-    }
-    static void touchCell(Garden* g, int ingredient) {
-        eng::TableViewCell* cell = cellFor(g, ingredient);
-        ASSERT_NE(cell, nullptr) << ingredient;
-        g->tableCellTouched(g->ingredientList, cell);
-    }
     static void deliverRecipe(Garden* g) {
         ASSERT_TRUE(until(g, Round::kIngredients));
         for (int n : g->round.ingredients) touchCell(g, n);
-    }
-    static void dropPotionOnCreature(Garden* g) {
-        ASSERT_TRUE(until(g, Round::kPotion));
-        auto* d = director()->getEventDispatcher();
-        d->touchBegan(3, centre(g->potion->getBoundingBox()));
-        frame();
-        Vec2 to = centre(g->chosen()->getBoundingBox());
-        d->touchMoved(3, to);
-        frame();
-        d->touchEnded(3, to);
-        frame();
     }
     static void answer(Garden* g) {
         ASSERT_TRUE(until(g, Round::kRequest));
@@ -105,27 +55,13 @@ protected:
         ASSERT_TRUE(until(g, Round::kPotion));
     }
 
-    size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
-                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
-    }
-    std::vector<double> timesOf(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        std::vector<double> out;
-        for (size_t i = from; i < trace->size(); ++i)
-            if (holdsAll((*trace)[i], pieces)) out.push_back(timeOf((*trace)[i]));
-        return out;
-    }
     static int bubbles(Garden* g) {
         int n = 0;
         for (eng::Node* c : g->getChildren())
             if (auto* s = dynamic_cast<eng::Sprite*>(c); s && s->getResourceName() == "gelembung.png") ++n;
         return n;
     }
-
-    float rx = 171;
-    std::vector<std::string>* trace = nullptr;
 };
-
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/UserDefault.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
+#include "frame/SceneBase.h"
 #include "support.h"
 
 // The engine fixture with the placeholder asset kit on the search paths and a private writable
@@ -106,6 +109,49 @@ protected:
     }
 
     eng::RecordingBackend* audio = nullptr;
+};
+
+// A game scene on a 16:9 window (the margin rx on the left) with the trace captured: the running
+// scene's layer and the trace lines a test counts.
+class GameSceneTest : public FrameTest {
+protected:
+    static constexpr float rx = 171;
+
+    void SetUp() override {
+        FrameTest::SetUp();
+        GlobalVar::relativeSize = eng::Vec2(rx, 0);
+        trace = &captureTrace();
+    }
+
+    // The running scene's game layer, of class T.
+    template <class T>
+    T* layer() const {
+        eng::Scene* s = director()->getRunningScene();
+        return s ? dynamic_cast<T*>(s->getChildByTag(SceneBase::kLayerTag)) : nullptr;
+    }
+    static void run(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
+    static double now() { return director()->getTotalTime(); }
+
+    // How many trace lines at or after `from` hold every piece.
+    size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
+        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
+                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
+    }
+    // Index of the first trace line at or after `from` holding every piece, or npos.
+    size_t first(std::initializer_list<const char*> pieces, size_t from = 0) const {
+        for (size_t i = from; i < trace->size(); ++i)
+            if (holdsAll((*trace)[i], pieces)) return i;
+        return std::string::npos;
+    }
+    // The times of those lines.
+    std::vector<double> timesOf(std::initializer_list<const char*> pieces, size_t from = 0) const {
+        std::vector<double> out;
+        for (size_t i = from; i < trace->size(); ++i)
+            if (holdsAll((*trace)[i], pieces)) out.push_back(timeOf((*trace)[i]));
+        return out;
+    }
+
+    std::vector<std::string>* trace = nullptr;
 };
 
 // Puts a stand-in factory in a scene name's place for one test (none: the name is taken out)

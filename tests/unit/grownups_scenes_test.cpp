@@ -43,27 +43,20 @@ eng::Scene* menuStandIn() {
     return s;
 }
 
-class GrownUps : public FrameTest {
+class GrownUps : public GameSceneTest {
 public:
     void backKey() { director()->getEventDispatcher()->keyPressed(eng::KeyCode::KEY_BACK); }
 
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
-        GlobalVar::relativeSize = eng::Vec2(rx, 0);
+        GameSceneTest::SetUp();
         eng::RandomEngine::seed(5);
-        trace = &captureTrace();
     }
     void TearDown() override {
         eng::DesktopHost::get().version = savedVersion;
-        FrameTest::TearDown();
+        GameSceneTest::TearDown();
     }
 
-    template <class T>
-    T* layer() const {
-        eng::Scene* s = director()->getRunningScene();
-        return s ? dynamic_cast<T*>(s->getChildByTag(SceneBase::kLayerTag)) : nullptr;
-    }
     template <class T>
     T* start() {
         director()->replaceScene(T::scene());
@@ -80,20 +73,9 @@ protected:
         d->touchEnded(0, p);
         frame();
     }
-    size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
-                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
-    }
-    size_t first(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        for (size_t i = from; i < trace->size(); ++i)
-            if (holdsAll((*trace)[i], pieces)) return i;
-        return std::string::npos;
-    }
     size_t touches(size_t from) const { return count({"playEffect", "sfx/touch.ogg"}, from); }
     size_t replaces(size_t from) const { return count({"\"replace\""}, from); }
 
-    static constexpr float rx = 171;
-    std::vector<std::string>* trace = nullptr;
     TestApp app;
     std::string savedVersion = eng::DesktopHost::get().version;
     SceneStandIn menu{"SceneMenu", menuStandIn};

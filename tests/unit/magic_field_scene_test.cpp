@@ -20,21 +20,11 @@ namespace {
 using Field = MagicField;
 using Scene = SceneBermain03MagicField;
 
-class MagicFieldScene : public FrameTest {
+class MagicFieldScene : public GameSceneTest {
 protected:
-    static constexpr float rx = 171;  // a 16:9 window
-
     void SetUp() override {
-        FrameTest::SetUp();
-        GlobalVar::relativeSize = eng::Vec2(rx, 0);
+        GameSceneTest::SetUp();
         eng::RandomEngine::seed(17);
-        trace = &captureTrace();
-    }
-
-    template <class T>
-    T* layer() const {
-        eng::Scene* s = director()->getRunningScene();
-        return s ? dynamic_cast<T*>(s->getChildByTag(SceneBase::kLayerTag)) : nullptr;
     }
 
     // The field, its opening over. With `quietBeats` the plots ask only when a test says so.
@@ -115,15 +105,6 @@ protected:
         }
     }
 
-    size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
-                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
-    }
-    size_t first(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        for (size_t i = from; i < trace->size(); ++i)
-            if (holdsAll((*trace)[i], pieces)) return i;
-        return std::string::npos;
-    }
     // Steps frame by frame until a trace line holds the pieces; the frames taken, -1 if never.
     int framesUntilTraced(std::initializer_list<const char*> pieces, double seconds = 10) {
         const size_t mark = trace->size();
@@ -141,7 +122,6 @@ protected:
 
     Scene* g = nullptr;
     int creature = 3, beat = 5, ingredient = 4;
-    std::vector<std::string>* trace = nullptr;
 };
 
 eng::Vec2 world(eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }

@@ -234,21 +234,13 @@ TEST(MatchThreeBoard, AValidDealIsRolledAgainUntilItHoldsAGroup) {
 // ------------------------------------------------------------------------------------------
 // The scenes
 
-class MatchThreeScene : public FrameTest {
+class MatchThreeScene : public GameSceneTest {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
-        GlobalVar::relativeSize = eng::Vec2(rx, 0);
+        GameSceneTest::SetUp();
         eng::RandomEngine::seed(11);
-        trace = &captureTrace();
     }
 
-    // The running scene's game layer, of class T.
-    template <class T>
-    T* layer() const {
-        eng::Scene* s = director()->getRunningScene();
-        return s ? dynamic_cast<T*>(s->getChildByTag(SceneBase::kLayerTag)) : nullptr;
-    }
     SceneBermain06MatchThree* startGame() {
         director()->replaceScene(SceneBermain06MatchThree::scene());
         frame();
@@ -260,20 +252,6 @@ protected:
     }
     eng::Vec2 at(SceneBermain06MatchThree* g, int cell) const { return g->cellPosition(cell); }
 
-    // Trace lines that contain every one of the pieces.
-    size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
-                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
-    }
-    // Index of the first trace line at or after `from` holding every piece, or npos.
-    size_t first(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        for (size_t i = from; i < trace->size(); ++i)
-            if (holdsAll((*trace)[i], pieces)) return i;
-        return std::string::npos;
-    }
-
-    static constexpr float rx = 171;
-    std::vector<std::string>* trace = nullptr;
 };
 
 }  // namespace

@@ -26,22 +26,15 @@ using Round = QualityControlRound;
 using Game = SceneBermain04QualityControl;
 constexpr int kGood = Round::kGood, kSick = Round::kSick, kEvil = Round::kEvil;
 
-class QualityControlScene : public FrameTest {
+class QualityControlScene : public GameSceneTest {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
-        GlobalVar::relativeSize = eng::Vec2(rx, 0);
+        GameSceneTest::SetUp();
         eng::RandomEngine::seed(4);
-        trace = &captureTrace();
         CustomVar::dis = nullptr;
         CustomVar::replayTo = 0;
     }
 
-    template <class T>
-    T* layer() const {
-        eng::Scene* s = director()->getRunningScene();
-        return s ? dynamic_cast<T*>(s->getChildByTag(SceneBase::kLayerTag)) : nullptr;
-    }
     Game* startGame() {
         director()->replaceScene(Game::scene());
         frame();
@@ -62,14 +55,7 @@ protected:
     }
     static void setFill(Game* g, float fill) { g->progressBar->setPercentage(fill); }
 
-    size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
-                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
-    }
     size_t sounds(const char* name, size_t from = 0) const { return count({"playEffect", name}, from); }
-
-    static constexpr float rx = 171;
-    std::vector<std::string>* trace = nullptr;
 };
 
 eng::Vec2 binPoint() { return {141, 96}; }

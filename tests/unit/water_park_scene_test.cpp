@@ -13,7 +13,7 @@
 #include "engine/Sprite.h"
 #include "engine/UserDefault.h"
 #include "frame/GlobalVar.h"
-#include "frame_fixture.h"
+#include "brewing_fixture.h"
 #include "games/SceneBermain02WaterPark.h"
 #include "scenes/ScenePilihBermain.h"
 #include "services/CustomVar.h"
@@ -23,51 +23,27 @@ namespace {
 
 using Round = BrewingRound;
 using Park = SceneBermain02WaterPark;
+using brewing::centre;
+using brewing::world;
 using eng::Vec2;
 
 constexpr double kFrame = 1.0 / 60;
 
-Vec2 centre(const eng::Rect& r) { return r.origin + Vec2(r.size.width / 2, r.size.height / 2); }
-Vec2 centre(const eng::Node* n) { return centre(n->getBoundingBox()); }
-Vec2 world(const eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
-
-class WaterPark : public FrameTest {
+class WaterPark : public brewing::SceneTest<Park> {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
-        GlobalVar::relativeSize = Vec2(rx, 0);
+        SceneTest::SetUp();
         eng::RandomEngine::seed(11);
         CustomVar::isFirstPlay[0] = CustomVar::isFirstPlay[1] = true;
         CustomVar::replayTo = 0;
         CustomVar::dis = nullptr;
-        trace = &captureTrace();
     }
     void TearDown() override {
         CustomVar::isFirstPlay[0] = CustomVar::isFirstPlay[1] = true;
         CustomVar::dis = nullptr;
-        FrameTest::TearDown();
+        SceneTest::TearDown();
     }
 
-    template <class T>
-    T* layer() const {
-        eng::Scene* s = director()->getRunningScene();
-        return s ? dynamic_cast<T*>(s->getChildByTag(SceneBase::kLayerTag)) : nullptr;
-    }
-    Park* start() {
-        director()->replaceScene(Park::scene());
-        frame();
-        return layer<Park>();
-    }
-    static void run(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
-    static double now() { return director()->getTotalTime(); }
-    static eng::EventDispatcher* touches() { return director()->getEventDispatcher(); }
-    static bool until(Park* p, int state, double seconds = 20) {
-        for (int n = 0; n < seconds * 60; ++n) {
-            if (p->round.state() == state) return true;
-            frame();
-        }
-        return p->round.state() == state;
-    }
     // A finger on a point for a few frames.
     static void press(int id, Vec2 at, int held = 3) {
         touches()->touchBegan(id, at);
@@ -76,33 +52,9 @@ protected:
         frame();
     }
 
-    static void choose(Park* p, int n) {
-        ASSERT_TRUE(until(p, Round::kChoose));
-        p->touchAt(centre(p->creatures[static_cast<size_t>(n)]));
-    }
-    static eng::TableViewCell* cellFor(Park* p, int ingredient) {
-        float y = std::clamp(100.0f * static_cast<float>(ingredient) - 1600.0f + 175.0f, -1150.0f, 0.0f);
-        p->ingredientList->setContentOffset(Vec2(0, y), false);
-        return p->ingredientList->cellAtIndex(ingredient - 1);
-    }
-    static void touchCell(Park* p, int ingredient) {
-        eng::TableViewCell* cell = cellFor(p, ingredient);
-        ASSERT_NE(cell, nullptr) << ingredient;
-        p->tableCellTouched(p->ingredientList, cell);
-    }
     static void deliverRecipe(Park* p) {
         run(2.5);  // the panel is in
         for (int n : p->round.ingredients) touchCell(p, n);
-    }
-    static void dropPotionOnCreature(Park* p) {
-        ASSERT_TRUE(until(p, Round::kPotion));
-        touches()->touchBegan(3, centre(p->potion));
-        frame();
-        Vec2 to = centre(p->chosen());
-        touches()->touchMoved(3, to);
-        frame();
-        touches()->touchEnded(3, to);
-        frame();
     }
     // To the first request: creature n chosen, brewed and poured.
     void toRequest(Park* p, int n = 2) {
@@ -156,19 +108,6 @@ protected:
         FAIL() << "no request of kind " << kind;
     }
 
-    size_t count(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        return static_cast<size_t>(std::count_if(trace->begin() + static_cast<std::ptrdiff_t>(from), trace->end(),
-                                                 [&](const std::string& l) { return holdsAll(l, pieces); }));
-    }
-    std::vector<double> timesOf(std::initializer_list<const char*> pieces, size_t from = 0) const {
-        std::vector<double> out;
-        for (size_t i = from; i < trace->size(); ++i)
-            if (holdsAll((*trace)[i], pieces)) out.push_back(timeOf((*trace)[i]));
-        return out;
-    }
-
-    float rx = 171;
-    std::vector<std::string>* trace = nullptr;
 };
 
 }  // namespace

@@ -10,19 +10,7 @@
 
 namespace {
 
-std::vector<std::string> registeredScenes() {
-    std::vector<std::string> names;
-    if (std::FILE* p = ::popen(KW_RUNNER " --list-scenes", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, p)) {
-            std::string s(line);
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-            if (!s.empty()) names.push_back(s);
-        }
-        ::pclose(p);
-    }
-    return names;
-}
+using sim::registeredScenes;
 
 constexpr int kMaxStarts = 40;
 
