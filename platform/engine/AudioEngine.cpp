@@ -124,18 +124,27 @@ void RecordingBackend::advance() {
     lastNow_ = now;
 }
 
-void RecordingBackend::playEffect(unsigned id, const std::string& path, bool loop, float, float, float) {
-    calls_.push_back("playEffect " + std::to_string(id) + " " + path + (loop ? " loop" : ""));
+void RecordingBackend::record(std::string call) {
+    ++callCount_;
+    // A day of play makes some ten megabytes of calls: only the recent ones are kept. Trimmed
+    // in halves, so a call costs the same on average and the last kKeptCalls always stay.
+    if (calls_.size() >= 2 * kKeptCalls)
+        calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(calls_.size() - kKeptCalls));
+    calls_.push_back(std::move(call));
 }
-void RecordingBackend::stopEffect(unsigned id) { calls_.push_back("stopEffect " + std::to_string(id)); }
-void RecordingBackend::stopAllEffects() { calls_.push_back("stopAllEffects"); }
-void RecordingBackend::pauseAllEffects() { calls_.push_back("pauseAllEffects"); }
-void RecordingBackend::resumeAllEffects() { calls_.push_back("resumeAllEffects"); }
-void RecordingBackend::preloadEffect(const std::string& path) { calls_.push_back("preloadEffect " + path); }
-void RecordingBackend::unloadEffect(const std::string& path) { calls_.push_back("unloadEffect " + path); }
+
+void RecordingBackend::playEffect(unsigned id, const std::string& path, bool loop, float, float, float) {
+    record("playEffect " + std::to_string(id) + " " + path + (loop ? " loop" : ""));
+}
+void RecordingBackend::stopEffect(unsigned id) { record("stopEffect " + std::to_string(id)); }
+void RecordingBackend::stopAllEffects() { record("stopAllEffects"); }
+void RecordingBackend::pauseAllEffects() { record("pauseAllEffects"); }
+void RecordingBackend::resumeAllEffects() { record("resumeAllEffects"); }
+void RecordingBackend::preloadEffect(const std::string& path) { record("preloadEffect " + path); }
+void RecordingBackend::unloadEffect(const std::string& path) { record("unloadEffect " + path); }
 
 void RecordingBackend::playMusic(const std::string& path, bool loop) {
-    calls_.push_back("playMusic " + path + (loop ? " loop" : ""));
+    record("playMusic " + path + (loop ? " loop" : ""));
     advance();
     auto it = lengths_.find(path);
     if (it == lengths_.end()) it = lengths_.emplace(path, readOggVorbisLength(path)).first;
@@ -147,19 +156,19 @@ void RecordingBackend::playMusic(const std::string& path, bool loop) {
 }
 
 void RecordingBackend::stopMusic(bool releaseData) {
-    calls_.push_back(releaseData ? "stopMusic release" : "stopMusic");
+    record(releaseData ? "stopMusic release" : "stopMusic");
     advance();
     playing_ = paused_ = false;
 }
 
 void RecordingBackend::pauseMusic() {
-    calls_.push_back("pauseMusic");
+    record("pauseMusic");
     advance();
     if (playing_) paused_ = true;
 }
 
 void RecordingBackend::resumeMusic() {
-    calls_.push_back("resumeMusic");
+    record("resumeMusic");
     advance();
     paused_ = false;
 }
@@ -175,7 +184,7 @@ double RecordingBackend::musicPosition() {
 }
 
 void RecordingBackend::end() {
-    calls_.push_back("end");
+    record("end");
     advance();
     playing_ = paused_ = false;
     lengths_.clear();

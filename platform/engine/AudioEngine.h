@@ -5,6 +5,7 @@
 // every call, so the recording back end and a real player leave the same trace.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,16 +59,22 @@ public:
     bool isMusicPlaying() override;
     void end() override;
 
-    // One entry a call, e.g. "playMusic /a/sfx/theme.ogg loop", "resumeMusic".
+    // One entry a call, e.g. "playMusic /a/sfx/theme.ogg loop", "resumeMusic": the most recent
+    // ones, at least the last kKeptCalls (older ones are dropped in batches).
     const std::vector<std::string>& calls() const { return calls_; }
+    static constexpr size_t kKeptCalls = 4096;
+    // Every call since the back end was made, dropped ones included.
+    uint64_t callCount() const { return callCount_; }
     // Seconds the current music has played, and its length (negative when unknown).
     double musicPosition();
     double musicLength() const { return length_; }
 
 private:
     void advance();
+    void record(std::string call);
     Clock clock_;
     std::vector<std::string> calls_;
+    uint64_t callCount_ = 0;
     std::unordered_map<std::string, double> lengths_;  // by path
     bool playing_ = false, paused_ = false, loop_ = false;
     double length_ = -1, position_ = 0, lastNow_ = 0;

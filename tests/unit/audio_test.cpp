@@ -153,6 +153,18 @@ TEST_F(AudioTest, MissingSoundIsTracedAndLoggedButNeverReachesTheBackend) {
     for (auto& c : backend->calls()) EXPECT_EQ(c.find("playEffect"), std::string::npos) << c;
 }
 
+TEST_F(AudioTest, TheWindowlessBackEndKeepsABoundedHistoryAndCountsEveryCall) {
+    // A game day of effects: the history stays bounded, the newest calls are the ones kept.
+    const size_t calls = 10 * RecordingBackend::kKeptCalls + 7;
+    for (size_t i = 0; i < calls; ++i) backend->stopEffect(static_cast<unsigned>(i));
+    EXPECT_EQ(backend->callCount(), calls);
+    EXPECT_GE(backend->calls().size(), RecordingBackend::kKeptCalls);
+    EXPECT_LE(backend->calls().size(), 2 * RecordingBackend::kKeptCalls);
+    EXPECT_EQ(backend->calls().back(), "stopEffect " + std::to_string(calls - 1));
+    const size_t kept = backend->calls().size();
+    EXPECT_EQ(backend->calls().front(), "stopEffect " + std::to_string(calls - kept));
+}
+
 TEST_F(AudioTest, MusicPlayedOnceStopsPlayingAfterItsLengthInGameFrames) {
     audio()->playBackgroundMusic("sfx/theme.ogg", false);
     EXPECT_NEAR(backend->musicLength(), 1.5, 1e-9);
