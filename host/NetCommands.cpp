@@ -8,6 +8,7 @@
 #include "Recorder.h"
 #include "Script.h"
 #include "engine/Director.h"
+#include "engine/Trace.h"
 #include "engine/net/Net.h"
 #include "engine/net/NetActivity.h"
 #include "engine/web/WebView.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The content server's API key rides in the query as `key`; the runner writes every address it
 // traces or logs, so it must know that before the first request.
-const bool kApiKeyHidden = (eng::net::addSecretQueryKey("key"), true);
+const bool kApiKeyHidden = (eng::net::addSecretQueryKey("key"), eng::addSecretValue(settings::contentServerKey), true);
 
 // A server override must be an address the network layer would fetch.
 OptionSetter serverSetter(const char* key, std::string& (*setting)()) {

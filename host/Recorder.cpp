@@ -110,7 +110,9 @@ void Recorder::input(const eng::input::Event& e) {
 
 void Recorder::command(const std::string& line) { put(line); }
 
-void Recorder::put(const std::string& line) {
+void Recorder::put(const std::string& raw) {
+    // A followed link or a host event may carry the content server's key.
+    const std::string line = eng::redactSecrets(raw);
     long now = Executor::stepsTaken() - base_;
     ++count_;
     recent_.push_back({now, line});

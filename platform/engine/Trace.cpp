@@ -85,6 +85,36 @@ std::vector<std::string>& registeredSecretKeys() {
     static std::vector<std::string> keys;
     return keys;
 }
+std::vector<std::string>& registeredSecretValues() {
+    static std::vector<std::string> values;
+    return values;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Every occurrence of `value` (ASCII case ignored) as ***.
+void hideValue(std::string& text, const std::string& value) {
+    if (value.empty() || text.size() < value.size()) return;
+    std::string low(text);
+    for (char& c : low) c = lowerAscii(c);
+    std::string out;
+    size_t from = 0;
+    for (size_t at = low.find(value); at != std::string::npos; at = low.find(value, at + value.size())) {
+        out.append(text, from, at - from);
+        out += "***";
+        from = at + value.size();
+    }
+    if (from == 0) return;
+    out.append(text, from, std::string::npos);
+    text.swap(out);
+}
+
+void addValueLocked(std::string value) {
+    if (value.size() < kMinSecretValue) return;
+    for (char& c : value) c = lowerAscii(c);
+    auto& values = registeredSecretValues();
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
+}
 
 bool isNameChar(char c) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -106,6 +136,8 @@ void hideQueryValues(std::string& text, const std::string& name) {
         if (at > 0 && isNameChar(text[at - 1])) continue;  // "monkey=" is not "key="
         size_t from = at + pattern.size(), to = from;
         while (to < text.size() && !endsValue(text[to])) ++to;
+        // The value may travel under another name or in a path later: it is a secret itself.
+        if (text.compare(from, to - from, "***") != 0) addValueLocked(text.substr(from, to - from));
         text.replace(from, to - from, "***");
     }
 }
@@ -130,12 +162,18 @@ void addSecretQueryKey(std::string name) {
     if (std::find(keys.begin(), keys.end(), name) == keys.end()) keys.push_back(std::move(name));
 }
 
+void addSecretValue(std::string value) {
+    std::lock_guard<std::mutex> lock(secretsMutex());
+    addValueLocked(std::move(value));
+}
+
 std::string redactSecrets(std::string_view text) {
     std::string out(text);
     if (out.find("://") != std::string::npos && out.find('@') != std::string::npos) hidePasswords(out);
-    if (out.find('=') == std::string::npos) return out;
     std::lock_guard<std::mutex> lock(secretsMutex());
-    for (const auto& k : registeredSecretKeys()) hideQueryValues(out, k);
+    if (out.find('=') != std::string::npos)
+        for (const auto& k : registeredSecretKeys()) hideQueryValues(out, k);
+    for (const auto& v : registeredSecretValues()) hideValue(out, v);
     return out;
 }
 

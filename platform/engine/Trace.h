@@ -64,7 +64,13 @@ void setLogToStderr(bool on);
 
 // Query parameters whose values are secrets. Any thread.
 void addSecretQueryKey(std::string name);
-// `text` with every secret in it written as ***: the value of a secret query parameter
+// A secret by its value (a key, a token): written as *** wherever it appears, under any name, in
+// a path, in any case. Values shorter than kMinSecretValue are not taken: they would hide
+// ordinary text. A value found under a secret query parameter is registered too. Any thread.
+void addSecretValue(std::string value);
+inline constexpr size_t kMinSecretValue = 8;
+// `text` with every secret in it written as ***: every registered secret value, the value of a
+// secret query parameter
 // (`key=...` wherever the name starts a word, up to &, #, a quote or a blank) and the password of
 // an address (scheme://user:password@host). Every log line and every trace line passes through
 // it, whatever made it. Any thread.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "KiwadorinSettings.h"
 #include "engine/Director.h"
 #include "engine/Random.h"
 #include "engine/SceneRegistry.h"
@@ -92,6 +93,7 @@ bool GameApp::applicationDidFinishLaunching() {
     // The content server's start reports carry its key in the query: traces and logs of any
     // address show it as ***.
     eng::net::addSecretQueryKey("key");
+    eng::addSecretValue(kw::settings::contentServerKey);
 
     auto* director = eng::Director::getInstance();
     eng::GLView* view = director->getOpenGLView();

@@ -113,6 +113,7 @@ void SceneSplash::sendStartReports() {
     // Launch does this too; the sender makes sure itself, since a failed request's log line
     // repeats the whole address.
     eng::net::addSecretQueryKey("key");
+    eng::addSecretValue(kw::settings::contentServerKey);
     const std::string& base = kw::settings::contentServer();
     const std::string packageName = GlobalVar::jniGetPackageName();
     auto* store = eng::UserDefault::getInstance();

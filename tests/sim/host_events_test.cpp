@@ -2,6 +2,7 @@
 // receivers, at the frame after the command, as the Java host's calls arrive.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -177,4 +178,22 @@ TEST(RunnerHostEvents, TheContentServerKeyNeverReachesTheTraceOrTheLog) {
     EXPECT_EQ(r.traceText.find(key), std::string::npos) << r.traceText;
     EXPECT_EQ(r.out.find(key), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find(key), std::string::npos) << r.err;
+}
+
+// The key's value under another name, in a path or in another case, followed as a link and
+// recorded, is still hidden: in the trace, on both outputs and in the recording.
+TEST(RunnerHostEvents, TheKeysValueIsHiddenUnderAnyNameAndInTheRecording) {
+    std::string key = contentServerKey();
+    ASSERT_EQ(key.size(), 32u) << "no content-server key in the build's cache";
+    std::string upper = key;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string script = "web-nav http://127.0.0.1:9/x?KEY=" + key + "\nweb-nav http://127.0.0.1:9/v/" + upper +
+                               "/a\nhost onCopyFileToSDSuccess /sdcard/" + key + ".png\nframes 2\nquit\n";
+    auto r = sim::run({{"--start", "SceneMenu", "--record", "rec.script"}, script});
+    const std::string recording = r.file("rec.script");
+    ASSERT_FALSE(recording.empty()) << r.err;
+    for (const std::string& text : {r.traceText, r.out, r.err, recording}) {
+        EXPECT_EQ(text.find(key), std::string::npos) << text;
+        EXPECT_EQ(text.find(upper), std::string::npos) << text;
+    }
 }

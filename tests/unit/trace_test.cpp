@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <cctype>
 #include <string>
 
 #include "engine/Trace.h"
@@ -131,6 +132,42 @@ TEST_F(TraceTest, EveryLogAndTraceLinePassesTheSecretFilter) {
     eng::log("%s ftp://ann:hunter2hunter2hunter2@files.example/x", std::string(eng::kMaxLogBytes - 30, 'p').c_str());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].find("hunter2"), std::string::npos) << lines[0];
+}
+
+TEST_F(TraceTest, ARegisteredSecretValueIsHiddenUnderAnyNameInAnyCaseAndInPaths) {
+    const std::string key = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    eng::addSecretValue(key);
+    std::string upper = key;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"https://c.example/api/app_open?KEY=" + key + "&platform=android",
+         "https://c.example/api/app_open?KEY=***&platform=android"},
+        {"https://c.example/v/" + key + "/x", "https://c.example/v/***/x"},
+        {"web-nav http://s.example/?apikey=" + upper, "web-nav http://s.example/?apikey=***"},
+        {key + key, "******"},
+        {"short values are not taken: 0f1e", "short values are not taken: 0f1e"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eng::redactSecrets(c.in), c.out) << c.in;
+    eng::addSecretValue("abc");  // too short to be told from ordinary text
+    EXPECT_EQ(eng::redactSecrets("abc"), "abc");
+
+    // A value met under a secret parameter is hidden where it shows up next without one.
+    eng::addSecretQueryKey("key");
+    const std::string other = "77aa77aa77aa";
+    EXPECT_EQ(eng::redactSecrets("?key=" + other), "?key=***");
+    EXPECT_EQ(eng::redactSecrets("/path/" + other + "/x"), "/path/***/x");
+
+    auto& lines = captureTrace();
+    eng::log("GET /v/%s failed", key.c_str());
+    eng::TraceEvent("web").field("op", "navigate").field("url", "http://s.example/" + upper);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find(key), std::string::npos) << l;
+        EXPECT_EQ(l.find(upper), std::string::npos) << l;
+    }
 }
 
 }  // namespace
