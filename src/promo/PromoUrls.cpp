@@ -1,6 +1,9 @@
 #include "promo/PromoUrls.h"
 
 #include <cctype>
+#include <optional>
+
+#include "engine/net/Net.h"
 
 namespace promo {
 
@@ -43,26 +46,11 @@ std::string encodePathSegment(std::string_view text) {
 
 bool isMakerAddress(std::string_view url, std::string_view domain) {
     if (domain.empty()) return false;
-    size_t colon = url.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::string scheme = lower(url.substr(0, colon));
-    if (scheme != "http" && scheme != "https") return false;
-    std::string_view rest = url.substr(colon + 1);
-    if (rest.substr(0, 2) != "//") return false;
-    rest.remove_prefix(2);
-    // The authority ends at the first of / ? # (a backslash counts too: browsers read it as /).
-    size_t end = rest.find_first_of("/?#\\");
-    std::string_view authority = rest.substr(0, end);
+    // The reading the web view's fetch uses: an address it could take apart otherwise is refused.
+    std::optional<eng::net::WebAddress> address = eng::net::parseWebAddress(url);
     // The maker's pages never carry user information; "maker@elsewhere" is the classic disguise.
-    if (authority.find('@') != std::string_view::npos) return false;
-    std::string_view host = authority;
-    if (size_t p = host.rfind(':'); p != std::string_view::npos) {
-        std::string_view port = host.substr(p + 1);
-        for (char c : port)
-            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-        host = host.substr(0, p);
-    }
-    std::string h = lower(host);
+    if (!address || address->hasUserInfo) return false;
+    std::string h = lower(address->host);
     if (!h.empty() && h.back() == '.') h.pop_back();  // the root's dot names the same host
     std::string d = lower(domain);
     if (h.empty() || h.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") != std::string::npos) return false;

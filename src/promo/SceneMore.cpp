@@ -46,10 +46,12 @@ bool SceneMore::allowNavigation(const std::string& link) {
         return false;
     }
     if (pageLoaded) {
-        GlobalVar::jniShowUrl(link);
+        // The link is the system's now: were the old view to follow it as well, a market: link
+        // would fail in it and show the failure box over the new page.
+        if (!handToSystem(link)) return false;
         pageLoaded = false;
         replaceWith(SceneMore::scene(), 0);
-        return true;
+        return false;
     }
     // The first page is still on its way (a redirect): it stays in the view.
     showLoading();

@@ -48,7 +48,7 @@ void SceneTokoParvi::arrangeButtons() {
 bool SceneTokoParvi::allowNavigation(const std::string& link) {
     // Only the maker's own host stays inside; the domain's name in a path or query proves nothing.
     if (!promo::isMakerAddress(link, kw::settings::maker())) {
-        GlobalVar::jniShowUrl(link);
+        handToSystem(link);
         return false;
     }
     showLoading();

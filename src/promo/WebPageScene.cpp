@@ -5,6 +5,7 @@
 #include "engine/Application.h"
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
+#include "engine/net/Net.h"
 #include "engine/web/WebView.h"
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
@@ -115,6 +116,24 @@ void WebPageScene::finish() {
 }
 
 void WebPageScene::onBackKey() { buttonCloseCb(nullptr); }
+
+bool WebPageScene::handToSystem(const std::string& url) {
+    const std::string scheme = eng::net::urlScheme(url);
+    bool allowed = false;
+    if (scheme == "http" || scheme == "https") {
+        allowed = eng::net::parseWebAddress(url).has_value();
+    } else if (scheme == "market") {
+        allowed = true;
+        for (char c : url) allowed = allowed && static_cast<unsigned char>(c) > 0x20 && c != 0x7f && c != '\\';
+    }
+    if (!allowed) {
+        eng::log("%s: the link %s is not handed to the system (only http, https and market: links are)",
+                 getTypeName(), eng::net::redact(url).substr(0, 200).c_str());
+        return false;
+    }
+    GlobalVar::jniShowUrl(url);
+    return true;
+}
 
 void WebPageScene::showLoading() {
     if (loader) loader->setVisible(true);

@@ -56,6 +56,11 @@ protected:
     int menuZOrder() const override { return 5; }
     void onBackKey() override;
 
+    // Hands a link to the system's open-URL: http and https addresses that every reader takes
+    // apart alike, and the store's own market: links. Any other scheme (intent:, javascript:,
+    // file:, ...) could start another app or run code past the parental gate: refused with a
+    // log line. Returns whether the link went to the system.
+    bool handToSystem(const std::string& url);
     // The loading state: loader turning, web view hidden; and the loaded one.
     void showLoading();
     void showPage();

@@ -302,7 +302,7 @@ TEST_F(PromoRoadTest, TheMoreAppsPageOpensThroughItsFadeAndTwoQuickBackPressesLe
     ASSERT_TRUE(waitFor([&] { return page->pageLoaded; }));
 
     // A link after the first load goes to the system and the page starts again.
-    EXPECT_TRUE(page->webView->simulateNavigation("https://play.example/app"));
+    EXPECT_FALSE(page->webView->simulateNavigation("https://play.example/app"));  // the old view stays
     EXPECT_EQ(countTraced(R"("ev":"url","url":"https://play.example/app")"), 1u);
     EXPECT_EQ(countTraced(R"("to":"SceneMore","fade":0})"), 1u);
     frames(2);
@@ -371,4 +371,78 @@ TEST_F(PromoRoadTest, ClosingAPageThatStillLoadsLeavesNothingBehind) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(countTraced(R"("ev":"web")"), 0u);
     EXPECT_EQ(countTraced(R"("ev":"message")"), 0u);
+}
+
+// Links of any other scheme could start another app or run code past the parental gate: only
+// http, https and market: reach the system, and one handed over is not followed by the old view.
+TEST_F(PromoRoadTest, TheMoreAppsPageHandsOnlyWebAndStoreLinksToTheSystemAndFollowsNone) {
+    server->route("/brand/pirunandfriends", reply(200, "<html>apps</html>"));
+    server->route("/outside", reply(200, "<html>outside</html>"));
+    director()->replaceScene(SceneMore::scene());
+    ASSERT_TRUE(reach<SceneMore>());
+    auto* page = running<SceneMore>();
+    ASSERT_TRUE(waitFor([&] { return page->pageLoaded; }));
+    captureTrace();
+    const std::string refused[] = {
+        "intent://scan/#Intent;scheme=zxing;package=com.other;end",
+        "javascript:alert(document.cookie)",
+        "file:///data/data/com.kiwadorin.net/shared_prefs/x.xml",
+        "JavaScript:alert(1)",
+        "http://localhost:1\\@127.0.0.1:" + std::to_string(server->port()) + "/outside",
+        "market://details?id=com.x\nrm",
+    };
+    for (const std::string& link : refused) {
+        SCOPED_TRACE(link);
+        const size_t logs = countTraced(R"("ev":"log")");
+        EXPECT_FALSE(page->webView->simulateNavigation(link));
+        EXPECT_EQ(countTraced(R"("ev":"log")"), logs + 1);
+        EXPECT_TRUE(page->pageLoaded);  // the page stays as it was
+    }
+    EXPECT_EQ(countTraced(R"("ev":"url")"), 0u);
+    EXPECT_EQ(countTraced(R"("ev":"replace")"), 0u);
+
+    // A store link goes to the system once; the old view does not try to load it.
+    EXPECT_FALSE(page->webView->simulateNavigation("market://details?id=com.kiwadorin.other"));
+    EXPECT_EQ(countTraced(R"("ev":"url","url":"market://details?id=com.kiwadorin.other")"), 1u);
+    EXPECT_EQ(countTraced(R"("to":"SceneMore","fade":0})"), 1u);
+    ASSERT_TRUE(waitFor([&] {
+        auto* next = running<SceneMore>();
+        return next && next != page && next->pageLoaded;
+    }));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(countTraced(R"("ev":"message")"), 0u);
+    EXPECT_EQ(server->hits("/outside"), 0);
+}
+
+// The maker check and the fetch read an address through one parser: an address they could take
+// apart differently neither loads inside the store page nor goes to the system.
+TEST_F(PromoRoadTest, TheStorePageNeitherLoadsNorHandsOnAnAddressTwoReadersWouldSplitDifferently) {
+    const std::string port = std::to_string(server->port());
+    server->route(std::string("/") + kPackage + "/android", reply(200, "<html>store</html>"));
+    server->route("/outside", reply(200, "<html>outside</html>"));
+    director()->replaceScene(SceneTokoParvi::scene());
+    ASSERT_TRUE(reach<SceneTokoParvi>());
+    auto* page = running<SceneTokoParvi>();
+    ASSERT_TRUE(waitFor([&] { return page->webView->isVisible(); }));
+    captureTrace();
+    const std::string links[] = {
+        "http://localhost:" + port + "\\@127.0.0.1:" + port + "/outside",
+        "http://localhost:" + port + "/\\@127.0.0.1:" + port + "/outside",
+        "http://localhost\t:" + port + "@127.0.0.1:" + port + "/outside",
+        "http://localhost :" + port + "@127.0.0.1:" + port + "/outside",
+        "intent://localhost/#Intent;end",
+        "javascript:location='http://localhost/'",
+    };
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link);
+        EXPECT_FALSE(page->webView->simulateNavigation(link));
+    }
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(server->hits("/outside"), 0);
+    EXPECT_EQ(countTraced(R"("ev":"url")"), 0u);
+    EXPECT_TRUE(page->webView->isVisible());
+    // Loaded directly, the web view refuses to fetch it too.
+    page->webView->loadURL(links[0]);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(server->hits("/outside"), 0);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,20 @@ void addSecretQueryKey(std::string name);
 // The address as traces and logs show it: secret query values and any password replaced by ***.
 std::string redact(std::string_view url);
 
-// True for http: and https: addresses, the only ones ever fetched.
+// An http or https address as libcurl, which fetches it, reads it.
+struct WebAddress {
+    std::string scheme;  // "http" or "https"
+    std::string host;    // as written (an IPv6 literal keeps its brackets)
+    std::string port;    // "" when none is written
+    bool hasUserInfo = false;
+};
+// The one reading of an address for every check and every fetch (the maker check, the web view,
+// downloads, requests). Nothing (nullopt) for another scheme and for any address two readers
+// could take apart differently: a backslash, a control byte, a blank or a byte past ASCII before
+// the path, a scheme not followed by "//", or a host and port that do not come back from
+// libcurl exactly as they stand in the text.
+std::optional<WebAddress> parseWebAddress(std::string_view url);
+// True for the addresses parseWebAddress reads, the only ones ever fetched.
 bool isFetchableUrl(std::string_view url);
 // True when the address's host is under the reserved top-level domain "invalid", which never
 // resolves: such a transfer fails at once, on the next frame, without a lookup. Placeholder
