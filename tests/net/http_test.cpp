@@ -1,6 +1,7 @@
 #include "NetFixture.h"
 #include "engine/net/Downloader.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/Transfer.h"
 #include "engine/SceneRegistry.h"
 
 using eng::net::HttpClient;
@@ -188,4 +189,49 @@ TEST_F(NetTest, AnAnswerFromAnInvalidHostFailsOnTheVeryNextFrame) {
         EXPECT_EQ(answers, 1);
         EXPECT_EQ(status, 0);
     }
+}
+
+// A menu build sends a view report per unit whose answers nobody reads: however many are made,
+// only a few hold a connection at once, the others wait in order, and none is dropped.
+TEST_F(NetTest, OnlyAFewRequestsRunAtOnceAndTheRestWaitTheirTurn) {
+    server->route("/slow", stallingReply(64, 0));
+    server->route("/quick", reply(200, "ok"));
+    constexpr int kMade = 20;
+    for (int i = 0; i < kMade; ++i) HttpClient::getInstance()->get(server->url("/slow"), nullptr, "view");
+    ASSERT_TRUE(waitReal([&] { return server->stalled() == static_cast<int>(eng::net::detail::kMaxRequestsInFlight); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server->stalled(), static_cast<int>(eng::net::detail::kMaxRequestsInFlight));
+    EXPECT_EQ(eng::net::inFlightCount(), static_cast<size_t>(kMade));  // waiting ones are listed
+    eng::net::shutdown();
+    ASSERT_TRUE(waitReal([&] { return server->stalled() == 0; }));
+
+    // Answered ones make room at once: every one of them arrives.
+    std::vector<int> answered;
+    for (int i = 0; i < kMade; ++i)
+        HttpClient::getInstance()->get(server->url("/quick"), [&answered, i](const HttpResponse& r) {
+            if (r.responseCode == 200) answered.push_back(i);
+        });
+    ASSERT_TRUE(waitFor([&] { return answered.size() == static_cast<size_t>(kMade); }));
+    EXPECT_EQ(server->hits("/quick"), kMade);
+}
+
+// An answer nobody reads is dropped as it arrives, whatever its size; one kept in memory has a
+// byte limit, as downloads do.
+TEST_F(NetTest, AnUnreadAnswerIsDroppedAsItArrivesAndAKeptOneHasAByteLimit) {
+    server->route("/huge", reply(200, std::string(size_t(70) << 20, 'x')));
+    server->route("/big", reply(200, std::string((size_t(16) << 20) + 1, 'y')));
+    server->route("/fits", reply(200, std::string(size_t(1) << 20, 'z')));
+    captureTrace();
+    HttpClient::getInstance()->get(server->url("/huge"), nullptr, "view");
+    HttpResponse big, fits;
+    int answers = 0;
+    HttpClient::getInstance()->get(server->url("/big"), [&](const HttpResponse& r) { big = r, ++answers; });
+    HttpClient::getInstance()->get(server->url("/fits"), [&](const HttpResponse& r) { fits = r, ++answers; });
+    ASSERT_TRUE(waitFor([&] { return answers == 2 && eng::net::pendingTransfers() == 0; }, 30));
+    EXPECT_EQ(countTraced(R"("url":")" + server->url("/huge") + R"(","status":200)"), 1u);
+    EXPECT_FALSE(big.succeed);
+    EXPECT_NE(big.error.find("larger than the limit"), std::string::npos) << big.error;
+    EXPECT_TRUE(big.body.empty());
+    EXPECT_TRUE(fits.succeed);
+    EXPECT_EQ(fits.body.size(), size_t(1) << 20);
 }

@@ -26,6 +26,8 @@ uint64_t HttpClient::send(const HttpRequest& request, Callback callback) {
     req.headers = request.headers;
     req.limits = limits_;
     req.followRedirects = request.followRedirects;
+    req.keepBody = request.keepBody && callback;
+    req.maxBytes = request.maxBodyBytes;
     if (!request.tag.empty()) req.detail = "(tag " + request.tag + ")";
     bool traced = request.traced;
     std::string url = request.url, tag = request.tag;

@@ -20,6 +20,12 @@ struct HttpRequest {
     // The web view traces its loads itself, under its own kind.
     bool traced = true;
     std::string activity = "http";
+    // False when nobody reads the body (a fire-and-forget request, a web-view load): it is
+    // dropped as it arrives. A request without a callback never keeps it.
+    bool keepBody = true;
+    // The most bytes of a body kept in memory; past it the request fails ("larger than the limit").
+    uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
+    static constexpr uint64_t kDefaultMaxBodyBytes = uint64_t(16) << 20;
 };
 
 struct HttpResponse {

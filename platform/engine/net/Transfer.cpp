@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -26,9 +27,6 @@
 namespace eng::net {
 namespace detail {
 namespace {
-
-// An answer kept in memory larger than this is given up rather than exhausting the device.
-constexpr size_t kMaxBodyInMemory = size_t(64) << 20;
 
 struct Entry {
     std::string kind, url, detail;  // url redacted
@@ -75,7 +73,10 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
         }
         return len;
     }
-    if (a->body.size() + len > kMaxBodyInMemory) {
+    // Nobody reads it: nothing is kept.
+    if (!a->req.keepBody) return len;
+    const uint64_t limit = a->req.maxBytes > 0 ? std::min(a->req.maxBytes, kMaxBodyInMemory) : kMaxBodyInMemory;
+    if (a->body.size() + len > limit) {
         a->tooBig = true;
         return 0;
     }
@@ -372,12 +373,12 @@ private:
             } else if (a->writeFailed) {
                 r.failure = Failure::File;
                 r.error = "cannot write " + a->tempFile;
-            } else if (a->tooBig && a->fd >= 0) {
-                r.failure = Failure::TooLarge;
-                r.error = "the answer is larger than the limit of " + std::to_string(a->req.maxBytes) + " bytes";
             } else if (a->tooBig) {
-                r.failure = Failure::Network;
-                r.error = "the answer is too big to keep in memory";
+                const uint64_t limit = a->fd >= 0 || (a->req.maxBytes > 0 && a->req.maxBytes < kMaxBodyInMemory)
+                                           ? a->req.maxBytes
+                                           : kMaxBodyInMemory;
+                r.failure = Failure::TooLarge;
+                r.error = "the answer is larger than the limit of " + std::to_string(limit) + " bytes";
             } else {
                 r.failure = classify(rc);
                 r.error = a->errbuf[0] ? a->errbuf : curl_easy_strerror(rc);
@@ -388,7 +389,7 @@ private:
             r.error = "abandoned";
         }
         if (a->fd >= 0) {
-            bool keep = r.failure == Failure::None && r.status >= 200 && r.status < 300;
+            bool keep = r.failure == Failure::None && r.status == 200;
             if (keep && ::fsync(a->fd) != 0) keep = false;
             if (::close(a->fd) != 0) keep = false;
             if (keep) {
@@ -398,8 +399,8 @@ private:
                 std::lock_guard<std::mutex> lock(m_);
                 liveTempFiles_.erase(a->tempFile);
             }
-        } else {
-            r.body = std::move(a->body);
+        } else if (r.failure == Failure::None) {
+            r.body = std::move(a->body);  // a failed answer hands over no part of itself
         }
         if (a->easy) curl_easy_cleanup(a->easy);
         curl_slist_free_all(a->headers);
@@ -421,21 +422,41 @@ private:
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
         std::map<CURL*, Active*> running;
+        // Made and not yet started, in the order they were made.
+        std::deque<Active*> waiting;
+        size_t requestsRunning = 0;
+        auto isRequest = [](const Active* a) { return a->req.kind == "http"; };
         for (;;) {
-            std::vector<Active*> adds;
+            std::vector<Active*> made;
             bool stopping;
             {
                 std::lock_guard<std::mutex> lock(m_);
-                adds.swap(pending_);
+                made.swap(pending_);
                 stopping = stop_;
             }
-            for (Active* a : adds) {
-                if (stopping || isCancelled(a->id)) {
+            waiting.insert(waiting.end(), made.begin(), made.end());
+            // Each menu build sends a view report per unit: however many pile up, only a few
+            // hold a connection (and a descriptor) at once; the others wait their turn.
+            std::vector<Active*> adds;
+            for (auto it = waiting.begin(); it != waiting.end();) {
+                Active* a = *it;
+                const bool cancelled = stopping || isCancelled(a->id);
+                if (!cancelled && isRequest(a) && requestsRunning >= kMaxRequestsInFlight) {
+                    ++it;
+                    continue;
+                }
+                it = waiting.erase(it);
+                if (cancelled) {
                     finish(a, true, CURLE_OK, {});
                     continue;
                 }
+                if (isRequest(a)) ++requestsRunning;
+                adds.push_back(a);
+            }
+            for (Active* a : adds) {
                 TransferResult fail;
                 if (!setup(a, fail)) {
+                    if (isRequest(a)) --requestsRunning;
                     finish(a, false, CURLE_OK, std::move(fail));
                     continue;
                 }
@@ -445,6 +466,7 @@ private:
             for (auto it = running.begin(); it != running.end();) {
                 if (stopping || isCancelled(it->second->id)) {
                     curl_multi_remove_handle(multi, it->first);
+                    if (isRequest(it->second)) --requestsRunning;
                     finish(it->second, true, CURLE_OK, {});
                     it = running.erase(it);
                 } else {
@@ -455,6 +477,7 @@ private:
             int still = 0;
             curl_multi_perform(multi, &still);
             int left = 0;
+            bool freed = false;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* easy = msg->easy_handle;
@@ -464,8 +487,14 @@ private:
                 if (it == running.end()) continue;
                 Active* a = it->second;
                 running.erase(it);
+                if (isRequest(a)) {
+                    --requestsRunning;
+                    freed = true;
+                }
                 finish(a, false, rc, {});
             }
+            // A request waits for the place just freed: start it now, not after the poll.
+            if (freed && !waiting.empty()) continue;
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
     }

@@ -20,14 +20,23 @@ struct TransferRequest {
     bool followRedirects = true;
     // Downloads: the body goes to a temporary file next to this path (created with its folders).
     std::string destination;
-    // Downloads: the most bytes the body may have once decoded (0: no limit); past it the
-    // transfer fails as Failure::TooLarge.
+    // The most bytes the body may have once decoded, in a file or in memory (0: no limit for a
+    // download, kMaxBodyInMemory for an answer kept in memory); past it the transfer fails as
+    // Failure::TooLarge.
     uint64_t maxBytes = 0;
+    // Requests: false when nobody reads the answer; its body is then dropped as it arrives.
+    bool keepBody = true;
     std::string userAgent;  // the runner hooks' when empty
     std::string detail;  // shown by the activity query
 };
 
 enum class Failure { None, Address, Network, File, TooLarge };
+
+// The most bytes of an answer kept in memory, whatever a request asks for.
+inline constexpr uint64_t kMaxBodyInMemory = uint64_t(64) << 20;
+// HTTP requests (kind "http") running at once; the others wait in the order they were made.
+// Downloads and web-view loads are not held back by them.
+inline constexpr size_t kMaxRequestsInFlight = 4;
 
 struct TransferResult {
     Failure failure = Failure::None;  // None: the server answered
