@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace kw {
 
@@ -11,6 +12,18 @@ OptionSetter text(std::string Options::*field, const char* what) {
     return [field, what](Options& o, const std::string& v) {
         if (v.empty()) return std::string("expected ") + what + ", got an empty value";
         o.*field = v;
+        return std::string();
+    };
+}
+
+// A folder option, made absolute at once: the engine and the settings store must never read a
+// relative name against the asset folders or a later working folder.
+OptionSetter folder(std::string Options::*field) {
+    return [field](Options& o, const std::string& v) {
+        if (v.empty()) return std::string("expected a folder, got an empty value");
+        std::error_code ec;
+        std::filesystem::path abs = std::filesystem::absolute(v, ec);
+        o.*field = ec ? v : abs.lexically_normal().string();
         return std::string();
     };
 }
@@ -60,10 +73,10 @@ std::vector<OptionDef>& table() {
                              "ends once the first scene is up (a window stays until it is closed)",
          text(&Options::script, "a file name or '-'")},
         {"--trace", "FILE", "where trace lines go (default standard output)", text(&Options::trace, "a file name")},
-        {"--assets", "DIR", "asset folder (default the built placeholder kit)", text(&Options::assets, "a folder")},
+        {"--assets", "DIR", "asset folder (default the built placeholder kit)", folder(&Options::assets)},
         {"--data", "DIR", "writable folder, kept after the run so runs can share settings (default a fresh "
                           "temporary folder, removed at exit, written <data> in the trace)",
-         text(&Options::data, "a folder")},
+         folder(&Options::data)},
         {"--start", "NAME", "start with the scene of this layer class instead of the normal first scene",
          text(&Options::start, "a scene name")},
         {"--package", "NAME", "package name the host reports (default com.kiwadorin.desktop)",

@@ -29,16 +29,24 @@ static std::string withSlash(std::string p) {
     return p;
 }
 
+// Absolute from the folder the program runs in now, so it names the same folder later.
+static std::string absoluteFolder(const std::string& p) {
+    if (p.empty() || p[0] == '/') return withSlash(p);
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    return withSlash(ec ? p : abs.lexically_normal().string());
+}
+
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
-    for (auto& p : paths) searchPaths_.push_back(withSlash(p));
+    for (auto& p : paths) searchPaths_.push_back(absoluteFolder(p));
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     if (front)
-        searchPaths_.insert(searchPaths_.begin(), withSlash(path));
+        searchPaths_.insert(searchPaths_.begin(), absoluteFolder(path));
     else
-        searchPaths_.push_back(withSlash(path));
+        searchPaths_.push_back(absoluteFolder(path));
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
@@ -63,12 +71,55 @@ long FileUtils::getFileSize(const std::string& name) const {
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) const {
-    std::string p = fullPathForFilename(name);
-    if (p.empty()) return "";
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string out;
+    readFile(name, out);
+    return out;
+}
+
+bool FileUtils::readFile(const std::string& name, std::string& out, std::string* why) const {
+    out.clear();
+    auto fail = [&](int err) {
+        if (why) *why = std::strerror(err);
+        return false;
+    };
+    if (name.empty()) return fail(ENOENT);
+    std::string p;
+    if (isAbsolutePath(name)) {
+        p = name;
+    } else {
+        p = fullPathForFilename(name);
+        if (p.empty()) return fail(ENOENT);
+    }
+    int fd = -1;
+    // Descriptors run out while a burst of transfers holds them: they come back within moments.
+    for (int attempt = 0;; ++attempt) {
+        fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || attempt >= kOpenRetries) break;
+        ::usleep(static_cast<useconds_t>(1000 * (attempt + 1)));
+    }
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return fail(err);
+    }
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            out.clear();
+            return fail(err);
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
@@ -81,7 +132,7 @@ std::string FileUtils::getWritablePath() const {
     return withSlash((fs::temp_directory_path() / (RunnerHooks::get().productName + "-writable")).string());
 }
 
-void FileUtils::setWritablePath(const std::string& path) { writable_ = withSlash(path); }
+void FileUtils::setWritablePath(const std::string& path) { writable_ = absoluteFolder(path); }
 
 // What keeps `path` from being written as a file, or "" when nothing does.
 static std::string inTheWay(const fs::path& target) {

@@ -12,7 +12,9 @@ public:
     static FileUtils* getInstance();
 
     // Asset lookup: relative names are tried under each search path in order (never the
-    // current folder); absolute names as given.
+    // current folder); absolute names as given. Search paths and the writable path are made
+    // absolute when set, so what they name never depends on a later change of folder, and a
+    // path inside the writable folder is never looked up among the assets.
     void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
@@ -23,6 +25,11 @@ public:
     long getFileSize(const std::string& name) const;  // -1 when missing
     std::string getStringFromFile(const std::string& name) const;  // "" when missing
     std::vector<uint8_t> getDataFromFile(const std::string& name) const;
+    // The whole file into `out`. False when it is missing or cannot be read, with the reason in
+    // `why` as the system gives it ("No such file or directory", "Permission denied", "Is a
+    // directory"). Out of descriptors ("Too many open files"), the open is tried again for a
+    // while before it fails: a burst of transfers must not make an asset fail to load.
+    bool readFile(const std::string& name, std::string& out, std::string* why = nullptr) const;
 
     // The writable directory; its path always ends with a separator.
     std::string getWritablePath() const;
@@ -44,6 +51,8 @@ public:
     std::vector<std::string> listFiles(const std::string& dir) const;
 
 private:
+    // About a second and a half in all, in growing steps.
+    static constexpr int kOpenRetries = 50;
     std::vector<std::string> searchPaths_;
     std::string writable_;
 };

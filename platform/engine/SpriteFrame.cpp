@@ -434,7 +434,12 @@ bool SpriteFrameCache::load(const std::string& plist, const std::string* texture
     }
 
     PValue root;
-    const std::string text = fu->getStringFromFile(full);
+    std::string text, why;
+    if (!fu->readFile(full, text, &why)) {
+        failed();
+        log("%s: texture pack %s cannot be read (%s)", where, plist.c_str(), why.c_str());
+        return false;
+    }
     PlistReader reader(text);
     if (!reader.parse(root)) {
         failed();

@@ -166,7 +166,11 @@ void UserDefault::load() {
             log("settings: %s does not exist yet; starting with no values", path_.c_str());
         return;
     }
-    std::string data = fu->getStringFromFile(path_);
+    std::string data, reason;
+    if (!fu->readFile(path_, data, &reason)) {
+        log("settings: %s cannot be read (%s); starting with no values", path_.c_str(), reason.c_str());
+        return;
+    }
     auto garbled = [&](const char* why) {
         values_.clear();
         log("settings: %s is unreadable (%s); starting with no values", path_.c_str(), why);

@@ -328,7 +328,16 @@ SkeletonData* SkeletonData::load(const std::string& jsonFile, const std::string&
     }
     CacheKey key{jsonPath, atlasPath};
     if (auto it = cache().find(key); it != cache().end()) return it->second;
-    SkeletonData* d = parse(fu->getStringFromFile(jsonPath), fu->getStringFromFile(atlasPath), error);
+    std::string json, atlas, why;
+    if (!fu->readFile(jsonPath, json, &why)) {
+        error = "json file cannot be read (" + why + ")";
+        return nullptr;
+    }
+    if (!fu->readFile(atlasPath, atlas, &why)) {
+        error = "atlas file cannot be read (" + why + ")";
+        return nullptr;
+    }
+    SkeletonData* d = parse(json, atlas, error);
     if (!d) return nullptr;
     d->jsonFile_ = jsonFile;
     d->atlasFile_ = atlasFile;

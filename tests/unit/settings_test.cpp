@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "engine/FileUtils.h"
 #include "engine/UserDefault.h"
@@ -286,4 +292,90 @@ TEST_F(SettingsTest, AFolderInThePlaceOfTheStoreIsNamedInTheLog) {
     EXPECT_EQ(countTraced("a folder of that name stands in its place"), 1u) << traceLines.back();
     EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));  // kept in memory
     EXPECT_TRUE(fs::is_directory(file()));
+}
+
+namespace {
+
+// Runs the test body in another working folder and comes back.
+class InFolder {
+public:
+    explicit InFolder(const std::string& path) : old_(fs::current_path()) { fs::current_path(path); }
+    ~InFolder() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+}  // namespace
+
+// A relative writable folder and a relative asset folder name the folders they name when set: the
+// settings file is never looked for among the assets (where it read as "not a regular file" and
+// the next write replaced it), and a pack read through a relative asset folder is found.
+TEST_F(SettingsTest, RelativeWritableAndAssetFoldersAreMadeAbsoluteAndTheSettingsSurvive) {
+    auto* fu = FileUtils::getInstance();
+    const auto oldPaths = fu->getSearchPaths();
+    {
+        InFolder here(dir);
+        fs::create_directories("kit/tpack");
+        std::ofstream("kit/tpack/notes.txt") << "kit";
+        fu->setSearchPaths({"kit"});
+        fu->setWritablePath("d");
+        EXPECT_EQ(fu->getWritablePath(), dir + "d/");
+        EXPECT_EQ(fu->getSearchPaths().at(0), dir + "kit/");
+        fs::create_directories("d");
+        restart();
+        ud()->setBoolForKey("FirstPlay1", false);
+        ud()->setBoolForKey("MUSIC", false);
+        restart();
+        captureTrace();
+        EXPECT_FALSE(ud()->getBoolForKey("FirstPlay1", true));
+        EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
+        EXPECT_EQ(countTraced("not a regular file"), 0u);
+        EXPECT_EQ(fu->getStringFromFile("tpack/notes.txt"), "kit");
+        EXPECT_EQ(fu->getStringFromFile(fu->fullPathForFilename("tpack/notes.txt")), "kit");
+    }
+    // From another folder the same files.
+    restart();
+    EXPECT_FALSE(ud()->getBoolForKey("MUSIC", true));
+    EXPECT_EQ(fu->getStringFromFile("tpack/notes.txt"), "kit");
+    fu->setSearchPaths(oldPaths);
+    fu->setWritablePath(dir);
+}
+
+// With every descriptor taken the reader waits for one to come back rather than failing the
+// asset; when none comes back it says why, in the system's words.
+TEST_F(SettingsTest, TheFileReaderOutlastsAShortageOfDescriptorsAndNamesTheSystemsReason) {
+    auto* fu = FileUtils::getInstance();
+    const std::string path = dir + "asset.txt";
+    std::ofstream(path) << "whole";
+    std::string out, why;
+    EXPECT_FALSE(fu->readFile(dir + "missing.txt", out, &why));
+    EXPECT_EQ(why, "No such file or directory");
+    EXPECT_FALSE(fu->readFile(dir, out, &why));
+    EXPECT_EQ(why, "Is a directory");
+
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    // One comes back a moment later, as a finished transfer gives its socket back.
+    std::thread giveBack([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ::close(held.back());
+    });
+    EXPECT_TRUE(fu->readFile(path, out, &why)) << why;
+    EXPECT_EQ(out, "whole");
+    giveBack.join();
+    held.pop_back();
+    // None comes back: a failure that names the shortage.
+    int extra = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (extra >= 0) held.push_back(extra);
+    EXPECT_FALSE(fu->readFile(path, out, &why));
+    EXPECT_EQ(why, "Too many open files");
+    for (int fd : held) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
 }
