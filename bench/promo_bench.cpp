@@ -1,5 +1,6 @@
-// House ads: parsing a catalogue of 1000 units on the main thread, its picture downloads only
-// queued (held), as the start-up's parse would order them.
+// House ads: parsing a catalogue of 1000 units, and one of 880 000 (110 MB), on the main thread,
+// their picture downloads only queued (held), as the start-up's parse would order them. Only the
+// first units are kept, so the rest costs the reading of its text and nothing more.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,13 +30,13 @@ std::string catalogue(int units) {
     return s + "]}";
 }
 
-void BM_ParseCatalogue1000(benchmark::State& state) {
+void parseCatalogue(benchmark::State& state, int units) {
     eng::setLogToStderr(false);
     eng::Director::reset();
     auto* files = eng::FileUtils::getInstance();
     const std::string oldWritable = files->getWritablePath();
     files->setWritablePath("/tmp/kw-bench-promo/");  // never written: the downloads stay queued
-    const std::string doc = catalogue(1000);
+    const std::string doc = catalogue(units);
     for (auto _ : state) {
         state.PauseTiming();
         ParviInternalAds::reset();
@@ -44,13 +45,19 @@ void BM_ParseCatalogue1000(benchmark::State& state) {
         ParviInternalAdsTest::parse(doc);
         benchmark::DoNotOptimize(ParviInternalAds::adsVector.data());
     }
-    if (ParviInternalAds::adsVector.size() != 1000 || ParviInternalAds::queuedDownloads() != 1000)
-        state.SkipWithError("the catalogue did not parse into 1000 units with 1000 queued pictures");
+    if (ParviInternalAds::adsVector.size() != ParviInternalAds::kMaxUnits ||
+        ParviInternalAds::queuedDownloads() != ParviInternalAds::kMaxUnits)
+        state.SkipWithError("the catalogue did not keep its first units with their pictures queued");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
     ParviInternalAds::reset();
     files->setWritablePath(oldWritable);
     eng::Director::reset();
 }
+
+void BM_ParseCatalogue1000(benchmark::State& state) { parseCatalogue(state, 1000); }
 BENCHMARK(BM_ParseCatalogue1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseCatalogue880000(benchmark::State& state) { parseCatalogue(state, 880000); }
+BENCHMARK(BM_ParseCatalogue880000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

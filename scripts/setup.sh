@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 pkgs="build-essential cmake ninja-build pkg-config git
 libgtest-dev libgmock-dev libbenchmark-dev
-libfreetype-dev rapidjson-dev libpugixml-dev libcurl4-openssl-dev libcpp-httplib-dev
+libfreetype-dev libpng-dev libjpeg-dev rapidjson-dev libpugixml-dev libcurl4-openssl-dev libcpp-httplib-dev
 clang-14 libclang-rt-14-dev
 libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
 python3 python3-pil vorbis-tools sox fonts-dejavu-core

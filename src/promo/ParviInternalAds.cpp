@@ -2,11 +2,11 @@
 // display asks, the view reports and the retry worker. The drawing is in ParviInternalAdsDisplay.cpp.
 #include "promo/ParviInternalAds.h"
 
-#include <rapidjson/document.h>
-
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -17,12 +17,13 @@
 #include "engine/Scheduler.h"
 #include "engine/FileUtils.h"
 #include "engine/Sprite.h"
-#include "engine/Texture.h"
+#include "engine/PictureCheck.h"
 #include "engine/Trace.h"
 #include "engine/net/Downloader.h"
 #include "engine/net/HttpClient.h"
 #include "frame/GlobalVar.h"
 #include "KiwadorinSettings.h"
+#include "promo/Catalogue.h"
 #include "promo/PromoUrls.h"
 
 namespace {
@@ -31,6 +32,13 @@ constexpr const char* kInternalDir = "internal";
 constexpr const char* kCatalogueFile = "PRVAds.json";
 constexpr const char* kPlatform = "android";
 constexpr unsigned kRetryIntervalMs = 25000;
+
+// What a hostile or broken server can make the folder hold: pictures that really decode and fit
+// in kMaxPictureSide, none over kPictureMaxBytes, all of them with the catalogue within
+// kFolderBytes. A picture is started only when the folder has room for the largest it may be.
+constexpr int kMaxPictureSide = 4096;
+constexpr uint64_t kPictureMaxBytes = uint64_t(3) << 20;  // ten of them fit: all slots can run
+constexpr uint64_t kFolderBytes = uint64_t(32) << 20;
 
 // A download waiting for a free slot, in the order it was asked for.
 struct PendingDownload {
@@ -73,6 +81,27 @@ std::string unitAddress(const char* what, int id, const std::string& packageName
 // Destinations queued or downloading, so a file is never fetched twice at once.
 std::unordered_set<std::string> g_inFlight;
 
+// The folder's bytes: the catalogue, the pictures in place (by path) and the room held for each
+// picture on its way.
+uint64_t g_catalogueBytes = 0;
+std::map<std::string, uint64_t> g_pictureBytes;
+uint64_t g_reservedBytes = 0;
+
+uint64_t folderBytesBesides(const std::string& path) {
+    uint64_t used = g_catalogueBytes + g_reservedBytes;
+    for (const auto& [p, bytes] : g_pictureBytes)
+        if (p != path) used += bytes;
+    return used;
+}
+
+void notePictureBytes(const std::string& path) {
+    long size = eng::FileUtils::getInstance()->getFileSize(path);
+    if (size > 0)
+        g_pictureBytes[path] = static_cast<uint64_t>(size);
+    else
+        g_pictureBytes.erase(path);
+}
+
 void pumpQueue();
 
 struct Installer {
@@ -98,15 +127,42 @@ std::string ParviInternalAds::_descriptionEN;
 
 // The slot machinery lives in a helper with access to the private members.
 struct ParviInternalAdsSlots {
-    // Starts `d` in a free slot; false when all are busy.
-    static bool start(const PendingDownload& d) {
+    enum class Start { Started, Busy, NoRoom };
+
+    static bool anyRunning() {
+        for (bool busy : ParviInternalAds::_isDownloading)
+            if (busy) return true;
+        return false;
+    }
+
+    // Starts `d` in a free slot. Busy when all slots are, or when the folder has no room for
+    // the picture until one on its way arrives; NoRoom when it will have none.
+    static Start start(const PendingDownload& d) {
         // The lowest free slot; slot 0 still busy means all are.
         const int slot = ParviInternalAds::getIdleDownloader();
         auto s = static_cast<size_t>(slot);
-        if (ParviInternalAds::_isDownloading[s]) return false;
+        if (ParviInternalAds::_isDownloading[s]) return Start::Busy;
+        if (!d.catalogue) {
+            // The download replaces what stands under its name.
+            const uint64_t used = folderBytesBesides(d.path);
+            if (used + kPictureMaxBytes > kFolderBytes) return anyRunning() ? Start::Busy : Start::NoRoom;
+            g_reservedBytes += kPictureMaxBytes;
+        }
         // The slot is idle, so replacing its downloader abandons nothing.
         auto downloader = std::make_unique<eng::net::Downloader>();
         const bool catalogue = d.catalogue;
+        if (!catalogue) {
+            downloader->setMaxBytes(kPictureMaxBytes);
+            // An error page or a captive portal's answer arrives with status 200 too, and a
+            // header can claim any size: only a picture that decodes, within the bound, counts.
+            downloader->checkContent = [](const eng::net::DownloadTask& task, std::string& why) {
+                if (eng::decodesAsPicture(task.storagePath, kMaxPictureSide, kMaxPictureSide, nullptr, &why))
+                    return true;
+                eng::log("ParviInternalAds: %s from %s is no picture that can be shown (%s); deleted",
+                         task.identifier.c_str(), eng::net::redact(task.requestURL).c_str(), why.c_str());
+                return false;
+            };
+        }
         downloader->onFileTaskSuccess = [slot, catalogue](const eng::net::DownloadTask& task) {
             finished(slot, catalogue, task, true);
         };
@@ -116,29 +172,22 @@ struct ParviInternalAdsSlots {
         ParviInternalAds::_downloader[s] = std::move(downloader);
         ParviInternalAds::_isDownloading[s] = true;
         ParviInternalAds::_downloader[s]->createDownloadFileTask(d.url, d.path, d.identifier);
-        return true;
+        return Start::Started;
     }
 
     static void finished(int slot, bool catalogue, const eng::net::DownloadTask& task, bool ok) {
         auto s = static_cast<size_t>(slot);
         ParviInternalAds::_isDownloading[s] = false;
         g_inFlight.erase(task.storagePath);
-        if (ok && !catalogue) {
-            // An error page or a captive portal's answer arrives with status 200 too; the exit
-            // dialog must never be built from one.
-            eng::ImageInfo info;
-            std::string why;
-            if (!eng::readImageInfo(task.storagePath, info, &why)) {
-                eng::log("ParviInternalAds: %s from %s is no picture (%s); deleted", task.identifier.c_str(),
-                         eng::net::redact(task.requestURL).c_str(), why.c_str());
-                eng::FileUtils::getInstance()->removeFile(task.storagePath);
-                ok = false;
-            }
+        if (!catalogue) {
+            g_reservedBytes -= std::min(g_reservedBytes, kPictureMaxBytes);
+            notePictureBytes(task.storagePath);
         }
         if (!ok) {
             ParviInternalAds::_isFailedDownload = true;
         } else if (catalogue) {
             ParviInternalAds::_jsonData = eng::FileUtils::getInstance()->getStringFromFile(task.storagePath);
+            g_catalogueBytes = ParviInternalAds::_jsonData.size();
             ParviInternalAds::parseAds();
         }
         pumpQueue();
@@ -147,8 +196,33 @@ struct ParviInternalAdsSlots {
 
 namespace {
 
+// Pictures the folder has no room for are dropped from the queue with one line; the catalogue
+// download stays in it.
+void dropPicturesWithoutRoom() {
+    size_t dropped = 0;
+    for (auto it = g_queue.begin(); it != g_queue.end();) {
+        if (it->catalogue) {
+            ++it;
+            continue;
+        }
+        g_inFlight.erase(it->path);
+        it = g_queue.erase(it);
+        ++dropped;
+    }
+    eng::log("ParviInternalAds: the house-ads folder holds its %llu MiB; %zu pictures are not fetched",
+             static_cast<unsigned long long>(kFolderBytes >> 20), dropped);
+}
+
 void pumpQueue() {
-    while (!g_held && !g_queue.empty() && ParviInternalAdsSlots::start(g_queue.front())) g_queue.pop_front();
+    while (!g_held && !g_queue.empty()) {
+        auto started = ParviInternalAdsSlots::start(g_queue.front());
+        if (started == ParviInternalAdsSlots::Start::Busy) break;
+        if (started == ParviInternalAdsSlots::Start::NoRoom) {
+            dropPicturesWithoutRoom();
+            continue;
+        }
+        g_queue.pop_front();
+    }
 }
 
 void enqueue(PendingDownload d) {
@@ -216,55 +290,30 @@ void ParviInternalAds::downloadImage(int id, const std::string& url) {
 
 void ParviInternalAds::parseAds() {
     if (_jsonData.empty()) return;
-    rapidjson::Document doc;
-    // Iterative: a hostile catalogue nested a hundred thousand deep must not exhaust the stack.
-    doc.Parse<rapidjson::kParseIterativeFlag>(_jsonData.c_str(), _jsonData.size());
-    if (doc.HasParseError()) {
-        eng::log("ParviInternalAds::parseAds: the catalogue is no JSON document (error at byte %zu); kept the old one",
-                 doc.GetErrorOffset());
+    promo::CatalogueRead read = promo::readCatalogue(_jsonData, kMaxUnits);
+    if (read.error == promo::CatalogueError::TooDeep) {
+        eng::log("ParviInternalAds::parseAds: the catalogue nests deeper than %d levels (at byte %zu); kept the old one",
+                 promo::kMaxCatalogueNesting, read.offset);
         return;
     }
-    // A value of the wrong type counts as absent.
-    auto member = [](const rapidjson::Value& obj, const char* key) -> const rapidjson::Value* {
-        if (!obj.IsObject()) return nullptr;
-        auto it = obj.FindMember(key);
-        return it == obj.MemberEnd() ? nullptr : &it->value;
-    };
-    auto text = [&](const rapidjson::Value& obj, const char* key, std::string& out) {
-        const rapidjson::Value* v = member(obj, key);
-        if (!v || !v->IsString()) return false;
-        out.assign(v->GetString(), v->GetStringLength());
-        return true;
-    };
-    text(doc, "title_id", _titleID);
-    text(doc, "title_en", _titleEN);
-    text(doc, "desc_id", _descriptionID);
-    text(doc, "desc_en", _descriptionEN);
-
+    if (read.error != promo::CatalogueError::None) {
+        eng::log("ParviInternalAds::parseAds: the catalogue is no JSON document (error at byte %zu); kept the old one",
+                 read.offset);
+        return;
+    }
+    promo::Catalogue& catalogue = read.catalogue;
+    if (catalogue.titleID) _titleID = *catalogue.titleID;
+    if (catalogue.titleEN) _titleEN = *catalogue.titleEN;
+    if (catalogue.descriptionID) _descriptionID = *catalogue.descriptionID;
+    if (catalogue.descriptionEN) _descriptionEN = *catalogue.descriptionEN;
+    if (catalogue.unitsListed > kMaxUnits)
+        eng::log("ParviInternalAds::parseAds: the catalogue lists %zu units; the first %zu are kept, the rest skipped",
+                 catalogue.unitsListed, kMaxUnits);
     // A retry downloads the same catalogue again: it replaces the list, or every retry would
     // grow it and multiply the view reports.
-    std::vector<AdsStruct> units;
-    const rapidjson::Value* ads = member(doc, "ads");
-    if (ads && ads->IsArray()) {
-        int previousId = 0;
-        for (const auto& element : ads->GetArray()) {
-            if (!element.IsObject()) continue;
-            AdsStruct unit;
-            unit.idUnit = previousId;
-            if (const rapidjson::Value* id = member(element, "id_unit"); id && id->IsInt()) unit.idUnit = id->GetInt();
-            if (text(element, "name_unit", unit.nameUnit)) {
-                std::string_view head = std::string_view(unit.nameUnit).substr(0, 4);
-                unit.kind = head == "exit" ? kKindExit : kKindIcon;
-            }
-            if (const rapidjson::Value* c = member(element, "clickable"); c && c->IsInt64())
-                unit.clickable = c->GetInt64() != 0;
-            bool hasPicture = text(element, "url_image", unit.urlImage);
-            previousId = unit.idUnit;
-            units.push_back(unit);
-            if (hasPicture) downloadImage(unit.idUnit, unit.urlImage);
-        }
-    }
-    adsVector = std::move(units);
+    adsVector = std::move(catalogue.units);
+    for (size_t i = 0; i < adsVector.size(); ++i)
+        if (catalogue.hasPicture[i]) downloadImage(adsVector[i].idUnit, adsVector[i].urlImage);
 }
 
 void ParviInternalAds::registerImpression(int id) {
@@ -337,6 +386,9 @@ void ParviInternalAds::reset() {
     for (auto& d : _downloader) d.reset();  // abandons what runs: no callback arrives for it
     _isDownloading.fill(false);
     g_inFlight.clear();
+    g_catalogueBytes = 0;
+    g_pictureBytes.clear();
+    g_reservedBytes = 0;
     adsVector.clear();
     shouldShowExitAds = true;
     isShowingExitAds = false;

@@ -34,6 +34,9 @@ struct AdsStruct {
 class ParviInternalAds {
 public:
     static constexpr int kDownloadSlots = 10;
+    // Units kept from a catalogue, the first ones in its order: far more than a menu shows,
+    // few enough that a menu build costs the same for any catalogue.
+    static constexpr size_t kMaxUnits = 48;
     static constexpr int kKindIcon = 0;
     static constexpr int kKindExit = 1;
     // The exit dialog's picture: Indonesian, English.

@@ -1,5 +1,6 @@
 // The drawing side of the house-ads service: the main menu's side panel (more games, store) and
 // the exit dialog built from the exit unit's picture.
+#include <algorithm>
 #include <string>
 
 #include "engine/Actions.h"
@@ -341,7 +342,12 @@ void ParviInternalAds::showExitAds(eng::Node* layer, eng::MenuItem::Callback onC
     if (auto* picture = looseButton(getAdImagePath(exitUnit()), install, 0)) {
         picture->setPosition(cx, kDialogStartY - kUnitPictureDrop);
         picture->setScale(0);
-        picture->runAction(popTo(kButtonsDelay, kButtonsPopTime, kUnitPictureScale));
+        // The picture is the button: one larger than the dialog would catch taps all over the
+        // screen, so it is shown smaller then, never larger than the dialog.
+        const eng::Size ps = picture->getContentSize();
+        float scale = kUnitPictureScale;
+        if (ps.width > 0 && ps.height > 0) scale = std::min({scale, kDialogWidth / ps.width, kDialogHeight / ps.height});
+        picture->runAction(popTo(kButtonsDelay, kButtonsPopTime, scale));
         menu->addChild(picture);
     }
 

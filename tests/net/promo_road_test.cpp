@@ -10,6 +10,7 @@
 #include "app/GameApp.h"
 #include "engine/LaunchLayout.h"
 #include "NetFixture.h"
+#include "pictures.h"
 #include "engine/Application.h"
 #include "engine/AudioEngine.h"
 #include "engine/FileUtils.h"
@@ -445,4 +446,59 @@ TEST_F(PromoRoadTest, TheStorePageNeitherLoadsNorHandsOnAnAddressTwoReadersWould
     page->webView->loadURL(links[0]);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(server->hits("/outside"), 0);
+}
+
+// A picture counts only when the whole of it decodes within 4096 x 4096 from a 200 answer: a
+// header claiming 2147483647 x 2147483647, a header with nothing after it, a picture too wide
+// and a partial answer are deleted, traced as failed downloads and retried with the catalogue.
+TEST_F(PromoRoadTest, OnlyAWholePictureThatDecodesWithinTheBoundCounts) {
+    server->route("/img/5.png", reply(200, testpictures::pngHeaderOnly(2147483647u, 2147483647u, 243 - 33)));
+    server->route("/img/3.png", reply(200, testpictures::pngHeaderOnly(120, 80)));
+    server->route("/img/8.png", reply(200, testpictures::png(4097, 2)));
+    server->route("/img/4.png", reply(206, pictures[3]));
+    server->route("/img/9.png", reply(200, testpictures::png(4096, 1)));
+    captureTrace();
+    ParviInternalAds::init();
+    ASSERT_TRUE(waitFor([&] {
+        return ParviInternalAdsTest::failed() && ParviInternalAds::queuedDownloads() == 0 &&
+               eng::net::pendingTransfers() == 0;
+    }));
+    for (int id : {3, 4, 5, 8}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(std::filesystem::exists(ParviInternalAds::getAdImagePath(id)));
+        EXPECT_FALSE(ParviInternalAds::isAdLoaded(id));
+        const std::string name = "unit" + std::to_string(id) + "_ads.png";
+        EXPECT_EQ(countTraced(R"("id":")" + name + R"(","ok":false)"), 1u);
+        EXPECT_EQ(countTraced(R"("id":")" + name + R"(","ok":true)"), 0u);
+    }
+    for (int id : {1, 2, 6, 7, 9, 10, 11, 12}) EXPECT_TRUE(ParviInternalAds::isAdLoaded(id)) << id;
+}
+
+// However many units and however large their pictures, the folder stays within its bound and
+// only the first units in the catalogue's order are fetched; the rest are skipped with one line.
+TEST_F(PromoRoadTest, TheHouseAdsFolderStaysWithinItsBound) {
+    const std::string big = testpictures::png(16, 16, size_t(2) << 20);
+    server->route("/big.png", reply(200, big));
+    std::string doc = R"({"ads":[)";
+    for (int id = 1; id <= 60; ++id)
+        doc += std::string(id > 1 ? "," : "") + R"({"id_unit":)" + std::to_string(id) +
+               R"(,"name_unit":"icon","url_image":")" + server->url("/big.png?u=" + std::to_string(id)) + R"("})";
+    doc += "]}";
+    server->route(catalogueRoute(), reply(200, doc));
+    captureTrace();
+    ParviInternalAds::init();
+    ASSERT_TRUE(waitFor([&] { return countTraced("pictures are not fetched") > 0 && eng::net::pendingTransfers() == 0; }, 30));
+    uint64_t bytes = 0;
+    size_t pictures = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir + "internal")) {
+        if (!e.is_regular_file()) continue;
+        bytes += e.file_size();
+        pictures += e.path().filename().string().rfind("unit", 0) == 0;
+    }
+    EXPECT_LE(bytes, uint64_t(32) << 20);
+    EXPECT_GE(pictures, 10u);  // every slot was used
+    EXPECT_EQ(static_cast<size_t>(server->hits("/big.png")), pictures);
+    EXPECT_EQ(countTraced("pictures are not fetched"), 1u);
+    EXPECT_EQ(countTraced("lists 60 units; the first 48 are kept"), 1u);
+    EXPECT_FALSE(ParviInternalAdsTest::failed());  // skipped is not failed: no retry for them
 }

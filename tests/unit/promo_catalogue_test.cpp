@@ -140,7 +140,8 @@ TEST_F(PromoCatalogueTest, HostileDocumentsNeverCrashTheParserAndWrongTypesCount
          0},
         {"a picture address starts its download", R"({"ads":[{"id_unit":9,"url_image":"https://img.test/9.png"}]})",
          {{9, 0, "", "https://img.test/9.png", true}}, 1},
-        {"nesting far deeper than any stack", std::string(200000, '[') + std::string(200000, ']'), {}, 0},
+        {"nesting deeper than any catalogue needs changes nothing", std::string(200000, '[') + std::string(200000, ']'),
+         old, 0},
         {"unterminated deep nesting changes nothing", std::string(200000, '{'), old, 0},
         {"a NUL inside a name", std::string(R"({"ads":[{"id_unit":1,"name_unit":"exit\u0000x"}]})"),
          {{1, 1, std::string("exit\0x", 6), "", true}}, 0},
@@ -155,6 +156,30 @@ TEST_F(PromoCatalogueTest, HostileDocumentsNeverCrashTheParserAndWrongTypesCount
         EXPECT_EQ(describe(got), describe(c.expect));
         EXPECT_EQ(ParviInternalAds::queuedDownloads(), c.downloads);
     }
+}
+
+// A catalogue of any size keeps its first units only, so a menu build (a file-system call per
+// icon unit) costs the same for any; one nested past what a catalogue needs is refused early.
+TEST_F(PromoCatalogueTest, AHugeCatalogueKeepsItsFirstUnitsAndADeeplyNestedOneIsRefusedEarly) {
+    captureTrace();
+    std::string huge = R"({"ads":[)";
+    constexpr int kListed = 880000;
+    for (int id = 1; id <= kListed; ++id) huge += R"({"id_unit":)" + std::to_string(id) + (id < kListed ? "}," : "}");
+    huge += "]}";
+    T::parse(huge);
+    ASSERT_EQ(ParviInternalAds::adsVector.size(), ParviInternalAds::kMaxUnits);
+    EXPECT_EQ(ParviInternalAds::adsVector.back().idUnit, static_cast<int>(ParviInternalAds::kMaxUnits));
+    EXPECT_EQ(countTraced("lists 880000 units; the first 48 are kept"), 1u);
+
+    // Past the bound no picture is queued either.
+    T::parse(units(200));
+    EXPECT_EQ(ParviInternalAds::adsVector.size(), ParviInternalAds::kMaxUnits);
+    EXPECT_EQ(ParviInternalAds::queuedDownloads(), ParviInternalAds::kMaxUnits);
+
+    // Sixteen megabytes of '[': refused at its first levels, the catalogue as it was.
+    T::parse(std::string(size_t(16) << 20, '['));
+    EXPECT_EQ(ParviInternalAds::adsVector.size(), ParviInternalAds::kMaxUnits);
+    EXPECT_EQ(countTraced("nests deeper than"), 1u);
 }
 
 TEST_F(PromoCatalogueTest, TitlesAreCopiedWhenTheyAreStringsAndOtherwiseKept) {

@@ -9,6 +9,7 @@
 #include "engine/Sprite.h"
 #include "engine/net/Net.h"
 #include "frame_fixture.h"
+#include "pictures.h"
 #include "promo/ParviInternalAds.h"
 
 namespace {
@@ -163,6 +164,37 @@ TEST_F(PromoDisplayTest, HidingTheExitDialogTwiceRunsTheCloseOnceEvenWhenItHides
     EXPECT_NE(layer->getChildByName("LAYER_USED"), nullptr);  // just before 0.35 s
     frames(3);
     EXPECT_EQ(layer->getChildByName("LAYER_USED"), nullptr);
+}
+
+// The unit's picture is a button: a picture larger than the dialog is shown smaller, so taps
+// outside the dialog never open the ad; a small one keeps its 0.8.
+TEST_F(PromoDisplayTest, TheUnitPictureButtonNeverReachesPastTheDialog) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "internal");
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    for (const Case& c : {Case{4096, 4096, 547.0f / 4096}, Case{2000, 300, 723.0f / 2000}, Case{300, 200, 0.8f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ParviInternalAds::reset();
+        layer->removeAllChildren();
+        eng::TextureCache::getInstance()->removeAllTextures();
+        std::ofstream(dir + "internal/unit5_ads.png", std::ios::binary) << testpictures::png(c.w, c.h);
+        auto* dialog = eng::Sprite::create(std::string(KW_ASSETS_DIR) + "/internal/AdColor.png");
+        auto* close = ParviRes::createButton("internal/ExitDialog/ButtonExit.png", 0, 1);
+        ParviInternalAds::showExitAds(layer, [](eng::Ref*) {}, dialog, close);
+        frames(60);
+        auto* menu = dynamic_cast<eng::Menu*>(layer->getChildByName("LAYER_EXIT")->getChildByName("MENU"));
+        ASSERT_NE(menu, nullptr);
+        auto* picture = dynamic_cast<eng::MenuItemSprite*>(menu->getChildren().at(0));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_NEAR(picture->getScale(), c.scale, 1e-4);
+        const eng::Rect box = worldBox(picture);
+        const eng::Rect shown = worldBox(dialog);
+        EXPECT_LE(box.size.width, shown.size.width + 0.5f);
+        EXPECT_LE(box.size.height, shown.size.height + 0.5f);
+    }
 }
 
 TEST_F(PromoDisplayTest, TheExitButtonWithoutAGoodbyeSceneLeavesTheDialogUsable) {

@@ -66,7 +66,8 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
         std::string error = r.error;
         if (r.failure != detail::Failure::None) {
             code = errorCodeOf(r.failure);
-        } else if (r.status < 200 || r.status >= 300) {
+        } else if (r.status != 200) {
+            if (!r.tempFile.empty()) ::unlink(r.tempFile.c_str());
             code = ERROR_HTTP_STATUS;
             error = "HTTP " + std::to_string(r.status);
         } else if (std::rename(r.tempFile.c_str(), task->storagePath.c_str()) != 0) {
@@ -77,6 +78,16 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
         if (task->storagePath.empty()) {
             code = ERROR_FILE;
             error = "no destination path";
+        }
+        if (code == 0 && core->owner->checkContent) {
+            auto check = core->owner->checkContent;
+            std::string why;
+            if (!check(*task, why)) {
+                ::unlink(task->storagePath.c_str());
+                code = ERROR_CONTENT;
+                error = why.empty() ? "the content failed the check" : why;
+            }
+            if (!core->owner) return;  // the check destroyed the downloader
         }
         TraceEvent("download")
             .field("url", redact(task->requestURL))

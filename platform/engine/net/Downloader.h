@@ -1,5 +1,6 @@
 // File downloads: each task fetches one address into one file. The file is replaced only when the
-// whole body arrived with a 2xx status; until then the body grows in a temporary file beside it
+// whole body arrived with status 200 (a 206 is a part, never the whole) and passed the
+// downloader's check, if it has one; until then the body grows in a temporary file beside it
 // (the destination's name + ".part-" + six characters), and a failed or abandoned task leaves
 // nothing behind. Starting a task removes the temporary files of its destination that a killed
 // run left. A body past the downloader's byte limit fails the task. Results arrive on the main
@@ -27,10 +28,11 @@ class Downloader {
 public:
     enum Error : int {
         ERROR_NETWORK = 1,      // no connection, timeout, body cut short
-        ERROR_HTTP_STATUS = 2,  // the server answered with a status other than 2xx
+        ERROR_HTTP_STATUS = 2,  // the server answered with a status other than 200
         ERROR_FILE = 3,         // the destination or its temporary file could not be written
         ERROR_ADDRESS = 4,      // not an http or https address, or malformed
         ERROR_TOO_LARGE = 5,    // the body, decoded, is longer than the byte limit
+        ERROR_CONTENT = 6,      // the body arrived whole and failed the check
     };
 
     static Limits defaultLimits() { return Limits{}; }
@@ -53,6 +55,10 @@ public:
     void setMaxBytes(uint64_t bytes) { maxBytes_ = bytes; }
     uint64_t maxBytes() const { return maxBytes_; }
 
+    // Run on the whole body before it counts (in place, under the destination's name): false,
+    // with the reason in `why`, removes the file and fails the task with ERROR_CONTENT. The
+    // trace then shows the download as failed: the outcome that counts.
+    std::function<bool(const DownloadTask& task, std::string& why)> checkContent;
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
     std::function<void(const DownloadTask& task, int errorCode, const std::string& errorStr)> onTaskError;
 
