@@ -155,11 +155,11 @@ struct ParviInternalAdsSlots {
             downloader->setMaxBytes(kPictureMaxBytes);
             // An error page or a captive portal's answer arrives with status 200 too, and a
             // header can claim any size: only a picture that decodes, within the bound, counts.
+            // One that does not is deleted, and the downloader's log line says why.
             downloader->checkContent = [](const eng::net::DownloadTask& task, std::string& why) {
                 if (eng::decodesAsPicture(task.storagePath, kMaxPictureSide, kMaxPictureSide, nullptr, &why))
                     return true;
-                eng::log("ParviInternalAds: %s from %s is no picture that can be shown (%s); deleted",
-                         task.identifier.c_str(), eng::net::redact(task.requestURL).c_str(), why.c_str());
+                why = "no picture that can be shown, deleted: " + why;
                 return false;
             };
         }

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -354,6 +355,18 @@ TEST_F(SettingsTest, TheFileReaderOutlastsAShortageOfDescriptorsAndNamesTheSyste
     EXPECT_FALSE(fu->readFile(dir, out, &why));
     EXPECT_EQ(why, "Is a directory");
 
+    // One comes back a moment later, as a finished transfer gives its socket back. The thread
+    // starts and ends while descriptors are there: the sanitizers' checks of it need one.
+    std::atomic<int> toGiveBack{-1};
+    std::atomic<bool> started{false}, mayEnd{false};
+    std::thread giveBack([&] {
+        started = true;
+        while (toGiveBack.load() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ::close(toGiveBack.load());
+        while (!mayEnd) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!started) std::this_thread::yield();
     rlimit old{};
     ::getrlimit(RLIMIT_NOFILE, &old);
     rlimit low = old;
@@ -361,21 +374,22 @@ TEST_F(SettingsTest, TheFileReaderOutlastsAShortageOfDescriptorsAndNamesTheSyste
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> held;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
-    ASSERT_EQ(errno, EMFILE);
-    // One comes back a moment later, as a finished transfer gives its socket back.
-    std::thread giveBack([&held] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        ::close(held.back());
-    });
-    EXPECT_TRUE(fu->readFile(path, out, &why)) << why;
-    EXPECT_EQ(out, "whole");
-    giveBack.join();
+    const int exhausted = errno;
+    toGiveBack = held.back();
     held.pop_back();
+    const bool read = fu->readFile(path, out, &why);
+    const std::string readWhy = why, readOut = out;
     // None comes back: a failure that names the shortage.
     int extra = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (extra >= 0) held.push_back(extra);
-    EXPECT_FALSE(fu->readFile(path, out, &why));
-    EXPECT_EQ(why, "Too many open files");
+    const bool readAgain = fu->readFile(path, out, &why);
     for (int fd : held) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &old);
+    mayEnd = true;
+    giveBack.join();
+    ASSERT_EQ(exhausted, EMFILE);
+    EXPECT_TRUE(read) << readWhy;
+    EXPECT_EQ(readOut, "whole");
+    EXPECT_FALSE(readAgain);
+    EXPECT_EQ(why, "Too many open files");
 }
