@@ -67,7 +67,7 @@ protected:
     }
     eng::Vec2 plotAt(int plot) const { return g->plots[static_cast<size_t>(plot)]->getPosition(); }
     // Inside the sun and clear of Rilo's box beside it.
-    eng::Vec2 sunTap() const { return g->sun->getPosition() + eng::Vec2(101, 0); }
+    eng::Vec2 sunTap() const { return g->sun->getPosition() + eng::Vec2(30, 0); }
 
     // Waits for the next baby and drops it on the plot.
     void plantOn(int plot) {
