@@ -384,3 +384,38 @@ TEST(ExpectShot, PassesOnItsOwnFrameAndFailsWithAMarkedDifferenceOtherwise) {
 }
 
 }  // namespace
+
+// --- the same game on every build
+
+// The comparison CI runs between builds: on one runner every seeded script of tests/traces/
+// plays twice to the same trace, and a runner whose trace differs fails naming the line.
+TEST(CompareTraces, TheSeededScriptsRepeatAndADifferenceIsNamedByItsLine) {
+    sim::TempDir dir;
+    const std::string script = std::string(KW_SOURCE_DIR) + "/scripts/compare-traces.sh";
+    const std::string env = "KW_ASSETS='" + std::string(KW_ASSETS_DIR) + "' ";
+    const std::string out = dir.path() + "/out.txt";
+    int rc = std::system((env + "'" + script + "' '" + KW_RUNNER + "' '" + KW_RUNNER + "' >'" + out + "' 2>&1").c_str());
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << text;
+    for (const char* name : {"splash-to-selection", "magic-garden", "water-park", "magic-field", "quality-control",
+                             "insect-attack", "match-three"})
+        EXPECT_NE(text.find(std::string(name) + ": "), std::string::npos) << name << "\n" << text;
+
+    // A runner that writes another fifth line.
+    const std::string other = dir.path() + "/other.sh";
+    std::ofstream(other) << "#!/bin/sh\n'" << KW_RUNNER << "' \"$@\"; rc=$?\n"
+                         << "while [ $# -gt 0 ]; do [ \"$1\" = --trace ] && sed -i '5s/.*/{\"ev\":\"other\"}/' \"$2\"; shift; done\n"
+                         << "exit $rc\n";
+    fs::permissions(other, fs::perms::owner_all);
+    fs::create_directories(dir.path() + "/one");
+    fs::copy_file(std::string(KW_SOURCE_DIR) + "/tests/traces/splash-to-selection.script", dir.path() + "/one/road.script");
+    rc = std::system((env + "KW_TRACE_SCRIPTS='" + dir.path() + "/one' '" + script + "' '" + KW_RUNNER + "' '" + other +
+                      "' >'" + out + "' 2>&1")
+                         .c_str());
+    std::ifstream again(out);
+    text.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << text;
+    EXPECT_NE(text.find("road: the traces differ from line 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\"ev\":\"other\"}"), std::string::npos) << text;
+}
