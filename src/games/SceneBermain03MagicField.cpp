@@ -594,7 +594,8 @@ void SceneBermain03MagicField::touchEndedAt(eng::Vec2, int touchId) {
     }
 }
 
-// Measured before: a cancel over plot 0 planted the baby there.
+// A call taking the screen is no drop: planting where the finger happened to be would choose for
+// the child.
 void SceneBermain03MagicField::touchCancelledAt(int touchId) {
     if (touchId != dragTouch) return;
     dragTouch = -1;
