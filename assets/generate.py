@@ -20,6 +20,7 @@ import json
 import math
 import os
 import plistlib
+import re
 import shutil
 import struct
 import subprocess
@@ -203,7 +204,47 @@ def digest(name):
     return hashlib.sha1(name.encode("utf-8")).digest()
 
 
+# A name that says a colour gets it ("ButtonGreen1" is green), in English or Indonesian.
+NAMED_COLOURS = {
+    "red": (212, 52, 48), "merah": (212, 52, 48),
+    "green": (58, 166, 72), "hijau": (58, 166, 72),
+    "blue": (48, 104, 214), "biru": (48, 104, 214),
+    "yellow": (238, 200, 42), "kuning": (238, 200, 42),
+    "orange": (240, 138, 32), "oranye": (240, 138, 32),
+    "purple": (136, 72, 190), "ungu": (136, 72, 190),
+    "pink": (238, 118, 178),
+    "brown": (136, 88, 50), "coklat": (136, 88, 50),
+    "white": (236, 236, 236), "putih": (236, 236, 236),
+    "black": (44, 44, 44), "hitam": (44, 44, 44),
+    "grey": (128, 128, 128), "gray": (128, 128, 128), "abu": (128, 128, 128),
+}
+
+# An ingredient and the request for it ("Bahan3.png", ".../Request3.png") share a colour and a
+# glyph, so a tester sees a match at a glance.
+MATCHED = re.compile(r"(?:.*/)?(?:Bahan|Request)(\d+)\.png")
+
+
+def matched_number(name):
+    m = MATCHED.fullmatch(name)
+    return int(m.group(1)) if m else None
+
+
+def _words(name):
+    stem = name.rpartition("/")[2].rsplit(".", 1)[0]
+    return [w.lower() for w in re.findall(r"[A-Z]?[a-z]+", stem)]
+
+
 def colour_of(name):
+    n = matched_number(name)
+    if n is not None:
+        return _hashed_colour(f"ingredient {n}")
+    for w in _words(name):
+        if w in NAMED_COLOURS:
+            return NAMED_COLOURS[w]
+    return _hashed_colour(name)
+
+
+def _hashed_colour(name):
     d = digest(name)
     hue = int.from_bytes(d[0:2], "big") / 65536.0
     sat = 0.45 + d[2] / 255.0 * 0.35
@@ -273,6 +314,13 @@ def draw_picture(fonts, name, w, h, style):
     else:
         d.ellipse(box, fill=fill, outline=edge, width=bw)
         inner_w, inner_h = w * 0.72, h * 0.72
+
+    n = matched_number(name)
+    if n is not None:
+        # The glyph: the number, large in the middle.
+        big = max(8, int(min(w, h) * 0.42))
+        d.text((w / 2, h / 2), str(n), font=fonts.get(big), fill=(255, 255, 255, 255), anchor="mm",
+               stroke_width=2, stroke_fill=(0, 0, 0, 255))
 
     text, size = _corner_label(fonts, name, max(1, inner_w))
     if style == "ellipse":

@@ -32,7 +32,7 @@ struct Stage : bench::GameStage<SceneBermain03MagicField> {
         game->touchEndedAt(to);
     }
     Vec2 plotAt(int p) const { return game->plots[static_cast<size_t>(p)]->getPosition(); }
-    Vec2 sunTap() const { return game->sun->getPosition() + Vec2(101, 0); }
+    Vec2 sunTap() const { return game->sun->getPosition() + Vec2(30, 0); }
 
     // The next baby onto the first empty plot.
     bool plantNext() const {

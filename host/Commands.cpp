@@ -21,27 +21,61 @@ std::string needsNoTouch(const Command& c, const ParseState& st) {
     return "";
 }
 
-std::string needsTouch(const Command& c, const ParseState& st) {
-    if (!st.touchDown) return c.words[0] + " without a touch down (start one with down)";
+// The finger of `down`, `move`, `up` and `cancel`: the optional last word, 0 without it.
+int fingerOf(const Command& c) { return c.strs.empty() ? Executor::kTouchId : c.strs[0][0] - '0'; }
+
+bool fingerDown(const ParseState& st, int finger) {
+    return finger == Executor::kTouchId ? st.touchDown : (st.otherFingers >> finger & 1u) != 0;
+}
+
+void setFinger(ParseState& st, int finger, bool down) {
+    if (finger == Executor::kTouchId)
+        st.touchDown = down;
+    else if (down)
+        st.otherFingers |= 1u << finger;
+    else
+        st.otherFingers &= ~(1u << finger);
+}
+
+std::string badFinger(const Command& c) {
+    if (c.strs.empty()) return "";
+    const std::string& id = c.strs[0];
+    if (id.size() != 1 || id[0] < '0' || id[0] >= '0' + Executor::kFingers)
+        return "ID must be a finger from 0 to " + std::to_string(Executor::kFingers - 1) + ", got " + quoted(id);
     return "";
 }
 
+std::string fingerName(const Command& c) {
+    return c.strs.empty() ? std::string("a touch") : "finger " + c.strs[0];
+}
+
 std::string startsTouch(Command& c, ParseState& st) {
-    std::string err = needsNoTouch(c, st);
-    st.touchDown = true;
+    if (std::string err = badFinger(c); !err.empty()) return err;
+    const int f = fingerOf(c);
+    std::string err = fingerDown(st, f) ? c.words[0] + " while " + fingerName(c) +
+                                              " is down (end it first with up or cancel)"
+                                        : "";
+    setFinger(st, f, true);
     return err;
+}
+
+std::string needsTouch(Command& c, ParseState& st) {
+    if (std::string err = badFinger(c); !err.empty()) return err;
+    if (!fingerDown(st, fingerOf(c)))
+        return c.words[0] + " without " + fingerName(c) + " down (start one with down)";
+    return "";
 }
 
 std::string endsTouch(Command& c, ParseState& st) {
     std::string err = needsTouch(c, st);
-    st.touchDown = false;
+    if (badFinger(c).empty()) setFinger(st, fingerOf(c), false);
     return err;
 }
 
-// Hands the command's point to one of the executor's touch calls.
-std::function<Outcome(Executor&, const Command&)> atPoint(void (Executor::*touch)(eng::Vec2)) {
+// Hands the command's point and finger to one of the executor's touch calls.
+std::function<Outcome(Executor&, const Command&)> atPoint(void (Executor::*touch)(eng::Vec2, int)) {
     return [touch](Executor& ex, const Command& c) {
-        (ex.*touch)(point(c, 0));
+        (ex.*touch)(point(c, 0), fingerOf(c));
         return Outcome::Next;
     };
 }
@@ -105,12 +139,13 @@ std::vector<CommandDef> builtinCommands() {
              if (ex.frame()) ex.touchUp(point(c, 0));
              return Outcome::Next;
          }},
-        {"down", "X Y", "touch down at a point", startsTouch, atPoint(&Executor::touchDown)},
-        {"move", "X Y", "move the touch that is down", needsTouch, atPoint(&Executor::touchMove)},
-        {"up", "X Y", "lift the touch that is down at a point", endsTouch, atPoint(&Executor::touchUp)},
-        {"cancel", "", "cancel the touch that is down (as when a call takes the screen)", endsTouch,
-         [](Executor& ex, const Command&) {
-             ex.touchCancel();
+        {"down", "X Y [ID]", "touch down at a point with finger ID (0 to 4, default 0)", startsTouch,
+         atPoint(&Executor::touchDown)},
+        {"move", "X Y [ID]", "move finger ID (default 0), which is down", needsTouch, atPoint(&Executor::touchMove)},
+        {"up", "X Y [ID]", "lift finger ID (default 0) at a point", endsTouch, atPoint(&Executor::touchUp)},
+        {"cancel", "[ID]", "cancel the touch of finger ID (default 0; as when a call takes the screen)", endsTouch,
+         [](Executor& ex, const Command& c) {
+             ex.touchCancel(fingerOf(c));
              return Outcome::Next;
          }},
         {"drag", "X1 Y1 X2 Y2 S", "touch down, move along the line every frame for S seconds (at least one frame), up at the end",

@@ -55,25 +55,25 @@ long Executor::framesFor(double seconds) {
 
 std::string Executor::runningSceneName() const { return eng::SceneRegistry::gameLayerName(sceneConsideredRunning()); }
 
-void Executor::touchDown(eng::Vec2 p) {
-    touchDown_ = true;
-    director()->getEventDispatcher()->touchBegan(kTouchId, p);
+void Executor::touchDown(eng::Vec2 p, int finger) {
+    down_[static_cast<size_t>(finger)] = true;
+    director()->getEventDispatcher()->touchBegan(finger, p);
 }
 
-void Executor::touchMove(eng::Vec2 p) {
-    if (touchDown_) director()->getEventDispatcher()->touchMoved(kTouchId, p);
+void Executor::touchMove(eng::Vec2 p, int finger) {
+    if (isTouchDown(finger)) director()->getEventDispatcher()->touchMoved(finger, p);
 }
 
-void Executor::touchUp(eng::Vec2 p) {
-    if (!touchDown_) return;
-    touchDown_ = false;
-    director()->getEventDispatcher()->touchEnded(kTouchId, p);
+void Executor::touchUp(eng::Vec2 p, int finger) {
+    if (!isTouchDown(finger)) return;
+    down_[static_cast<size_t>(finger)] = false;
+    director()->getEventDispatcher()->touchEnded(finger, p);
 }
 
-void Executor::touchCancel() {
-    if (!touchDown_) return;
-    touchDown_ = false;
-    director()->getEventDispatcher()->touchCancelled(kTouchId);
+void Executor::touchCancel(int finger) {
+    if (!isTouchDown(finger)) return;
+    down_[static_cast<size_t>(finger)] = false;
+    director()->getEventDispatcher()->touchCancelled(finger);
 }
 
 void Executor::backKey() {

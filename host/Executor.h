@@ -2,6 +2,7 @@
 // only in frames of 1/60 s through Director::step.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,14 @@ public:
     // The class name of the running scene's game layer, as `until` and the dump see it.
     std::string runningSceneName() const;
 
-    void touchDown(eng::Vec2 p);
-    void touchMove(eng::Vec2 p);
-    void touchUp(eng::Vec2 p);
-    void touchCancel();
-    bool isTouchDown() const { return touchDown_; }
+    // Fingers 0 .. kFingers - 1; the script's commands without an id, the window's mouse and the
+    // monkey's first finger are finger 0.
+    static constexpr int kFingers = 5;
+    void touchDown(eng::Vec2 p, int finger = kTouchId);
+    void touchMove(eng::Vec2 p, int finger = kTouchId);
+    void touchUp(eng::Vec2 p, int finger = kTouchId);
+    void touchCancel(int finger = kTouchId);
+    bool isTouchDown(int finger = kTouchId) const { return down_[static_cast<size_t>(finger)]; }
     void backKey();
     void background();
     void foreground();
@@ -53,7 +57,7 @@ public:
 
 private:
     bool checkEnded();
-    bool touchDown_ = false;
+    std::array<bool, kFingers> down_{};
     bool exitTraced_ = false;
 };
 

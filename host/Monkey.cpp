@@ -31,13 +31,15 @@ namespace kw {
 namespace {
 
 // --- what the monkey does, per action (weights out of 1000)
-constexpr int kTapTarget = 560, kDragTarget = 220, kTapAnywhere = 150, kBackKey = 40, kCancelled = 15;
+constexpr int kTapTarget = 530, kDragTarget = 220, kTapAnywhere = 150, kBackKey = 40, kCancelled = 15,
+              kTwoFingers = 30;
 // the rest: a background and foreground pair
 constexpr int kIdleMin = 4, kIdleMax = 40;     // frames between actions
 constexpr int kHoldMin = 1, kHoldMax = 8;      // frames a tap is held
 constexpr int kDragMin = 8, kDragMax = 60;     // frames a drag lasts
 constexpr int kAwayMin = 5, kAwayMax = 90;     // frames in the background
-constexpr float kNear = 0.15f;                 // a target's box is widened by this much each side
+constexpr float kNear = 0.15f;
+constexpr int kSecondFinger = 1;                 // a target's box is widened by this much each side
 // Weights of the kinds of target.
 constexpr int kMenuItemWeight = 4, kListenerWeight = 3, kShownWeight = 1;
 
@@ -96,6 +98,7 @@ public:
         while (left_ > 0 && o == Outcome::Next) o = act();
         // A touch still down at the end is lifted where it is, so the script goes on cleanly.
         if (o == Outcome::Next && ex_.isTouchDown()) ex_.touchUp(lastPoint_);
+        if (o != Outcome::Fail && !ex_.ended() && ex_.isTouchDown(kSecondFinger)) ex_.touchUp(restPoint_, kSecondFinger);
         if (o != Outcome::Fail && background_) ex_.foreground();
         report();
         return o == Outcome::Fail ? Outcome::Fail : Outcome::Next;
@@ -120,14 +123,30 @@ private:
         if (Outcome o = idle(rnd_.range(kIdleMin, kIdleMax)); o != Outcome::Next) return o;
         int roll = rnd_.range(0, 999);
         if ((roll -= kTapTarget) < 0) return tap(aim());
-        if ((roll -= kDragTarget) < 0) return drag(aim(), rnd_.range(0, 2) == 0 ? anywhere() : aim());
+        if ((roll -= kDragTarget) < 0) {
+            // One draw a statement: arguments are evaluated in an order each compiler picks.
+            const eng::Vec2 from = aim();
+            return drag(from, rnd_.range(0, 2) == 0 ? anywhere() : aim());
+        }
         if ((roll -= kTapAnywhere) < 0) return tap(anywhere());
         if ((roll -= kBackKey) < 0) {
             ex_.backKey();
             return Outcome::Next;
         }
         if ((roll -= kCancelled) < 0) return cancelled(aim());
+        if ((roll -= kTwoFingers) < 0) return twoFingers();
         return awayAndBack();
+    }
+
+    // A second finger rests on the screen while the first taps or drags, as a child's hand does.
+    Outcome twoFingers() {
+        restPoint_ = aim();
+        ex_.touchDown(restPoint_, kSecondFinger);
+        const bool tapping = rnd_.range(0, 1) == 0;
+        const eng::Vec2 from = aim();
+        Outcome o = tapping ? tap(from) : drag(from, aim());
+        if (o == Outcome::Next) ex_.touchUp(restPoint_, kSecondFinger);
+        return o;
     }
 
     Outcome tap(eng::Vec2 p) {
@@ -289,6 +308,7 @@ private:
     eng::Rect window_;
     long left_ = 0;
     eng::Vec2 lastPoint_;
+    eng::Vec2 restPoint_;  // of the second finger
     bool background_ = false;
     const SceneBase* frozenLayer_ = nullptr;
     double frozenSince_ = 0;
@@ -314,7 +334,7 @@ CommandRow monkeyRow{{"monkey", "S [N]",
                       "of its own seeded by N (default the run's seed); checks the run after every frame and exits 1 "
                       "naming a broken check",
                       [](Command& c, ParseState& st) -> std::string {
-                          if (st.touchDown) return "monkey while a touch is down (end it first with up or cancel)";
+                          if (st.anyTouchDown()) return "monkey while a touch is down (end it first with up or cancel)";
                           if (c.strs.empty()) return "";
                           const std::string& n = c.strs[0];
                           if (n.empty() || n.size() > 10 || n.find_first_not_of("0123456789") != std::string::npos ||

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 #include "Executor.h"
 #include "Options.h"
@@ -77,26 +79,29 @@ std::string Recorder::start(const std::string& path, const Options& o) {
 
 void Recorder::input(const eng::input::Event& e) {
     using eng::input::Kind;
-    // The script has one finger; the window's mouse is that finger too.
     bool touch = e.kind == Kind::TouchBegan || e.kind == Kind::TouchMoved || e.kind == Kind::TouchEnded ||
                  e.kind == Kind::TouchCancelled;
-    if (touch && e.touchId != Executor::kTouchId) return;
+    // Fingers the script cannot name (an engine test's own ids) are not recorded.
+    if (touch && (e.touchId < 0 || e.touchId >= Executor::kFingers)) return;
+    bool& down = down_[static_cast<size_t>(touch ? e.touchId : 0)];
+    // Finger 0 is written without its id, as scripts of one finger are.
+    const std::string id = e.touchId == Executor::kTouchId ? "" : " " + std::to_string(e.touchId);
     switch (e.kind) {
         case Kind::TouchBegan:
-            if (touchDown_) put("cancel");  // as the dispatcher does with a second began
-            touchDown_ = true;
-            put("down " + point(e.point));
+            if (down) put("cancel" + id);  // as the dispatcher does with a second began
+            down = true;
+            put("down " + point(e.point) + id);
             break;
         case Kind::TouchMoved:
-            if (touchDown_) put("move " + point(e.point));
+            if (down) put("move " + point(e.point) + id);
             break;
         case Kind::TouchEnded:
-            if (touchDown_) put("up " + point(e.point));
-            touchDown_ = false;
+            if (down) put("up " + point(e.point) + id);
+            down = false;
             break;
         case Kind::TouchCancelled:
-            if (touchDown_) put("cancel");
-            touchDown_ = false;
+            if (down) put("cancel" + id);
+            down = false;
             break;
         // The script's `key back` presses and releases in one frame; the game acts on the press.
         case Kind::KeyPressed:
@@ -137,17 +142,22 @@ void Recorder::finish() {
 std::string Recorder::lastInputs(size_t n) const {
     size_t from = recent_.size() > n ? recent_.size() - n : 0;
     // A touch that began before the kept inputs cannot be moved or lifted by the script.
-    while (from < recent_.size()) {
-        const std::string& l = recent_[from].line;
-        if (l.rfind("move ", 0) == 0 || l.rfind("up ", 0) == 0 || l == "cancel")
-            ++from;
-        else
-            break;
-    }
+    std::array<bool, Executor::kFingers> down{};
     std::string s;
     long at = 0;
     for (size_t i = from; i < recent_.size(); ++i) {
         const Entry& e = recent_[i];
+        std::istringstream words(e.line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        const bool touch = w[0] == "down" || w[0] == "move" || w[0] == "up" || w[0] == "cancel";
+        if (touch) {
+            const size_t idAt = w[0] == "cancel" ? 1 : 3;
+            const int finger = w.size() > idAt ? std::stoi(w[idAt]) : Executor::kTouchId;
+            bool& isDown = down[static_cast<size_t>(finger)];
+            if (w[0] != "down" && !isDown) continue;
+            isDown = w[0] == "down" || w[0] == "move";
+        }
         s += framesLines(e.frame - at);
         at = e.frame;
         s += e.line + "\n";

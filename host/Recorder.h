@@ -3,6 +3,7 @@
 // also keeps the last inputs in memory, for the monkey's failure report.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -44,7 +45,7 @@ private:
     std::string options_;
     long base_ = 0;       // steps taken when recording began
     long lastFrame_ = 0;  // of the last input written to the file
-    bool touchDown_ = false;
+    std::array<bool, 5> down_{};  // by finger
     size_t count_ = 0;
     std::deque<Entry> recent_;
 };

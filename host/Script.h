@@ -46,7 +46,9 @@ struct Command {
 
 // What is known while parsing, for checks that depend on earlier lines.
 struct ParseState {
-    bool touchDown = false;
+    bool touchDown = false;  // finger 0, the one `tap` and `drag` use
+    unsigned otherFingers = 0;  // bit i: finger i (1 .. 4) is down
+    bool anyTouchDown() const { return touchDown || otherFingers != 0; }
 };
 
 enum class Outcome {

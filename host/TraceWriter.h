@@ -21,6 +21,8 @@ public:
     // Hooks the director's scene callbacks: `replace` when a change is asked, `scene` when
     // a scene becomes the running one.
     static void traceSceneChanges();
+    // Hooks the event dispatcher: a `touch` line for every phase of every touch, with what took it.
+    static void traceTouches();
     // Writes `text` as `as` wherever it appears in a line: the fresh temporary data folder has
     // a new name every run, and runs of one script must give the same trace.
     void rewrite(std::string text, std::string as);

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     if (data.isTemporary()) trace.rewrite(data.path(), "<data>");
     if (std::string err = kw::configureEngine(opts, data.path()); !err.empty()) return usageError(err);
     kw::TraceWriter::traceSceneChanges();
+    kw::TraceWriter::traceTouches();
 
     // Before the launch: whatever the game does from its first frame on is recorded.
     auto record = opts.extra.find("record");

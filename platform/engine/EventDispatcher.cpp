@@ -129,6 +129,16 @@ void EventDispatcher::orderedListeners(std::vector<EventListener*>& out, bool to
         if (l->fixedPriority_ > 0) out.push_back(l);
 }
 
+namespace {
+// A listener removed while the touch was delivered may have lost its node already.
+std::vector<EventListener*> alive(const std::vector<EventListener*>& listeners) {
+    std::vector<EventListener*> out;
+    for (auto* l : listeners)
+        if (l->isRegistered()) out.push_back(l);
+    return out;
+}
+}  // namespace
+
 Touch* EventDispatcher::findTouch(int id) const {
     for (auto* t : touches_)
         if (t->getID() == id) return t;
@@ -139,12 +149,21 @@ bool EventDispatcher::isTouchDown(int id) const { return findTouch(id) != nullpt
 
 void EventDispatcher::touchBegan(int id, Vec2 p) {
     input::notify({input::Kind::TouchBegan, id, p});
-    if (!enabled_ || Director::getInstance()->isInTransition()) return;
+    if (!enabled_ || Director::getInstance()->isInTransition()) {
+        if (report_) {
+            Touch ignored;
+            ignored.setTouchInfo(id, p);
+            ignored.setStart(p);
+            report_(Phase::Began, ignored, {});
+        }
+        return;
+    }
     if (findTouch(id)) touchCancelled(id);
     auto* touch = new Touch();
     touch->setTouchInfo(id, p);
     touch->setStart(p);
     touches_.push_back(touch);
+    std::vector<EventListener*> takers;
 
     ++dispatching_;
     std::vector<EventListener*> order;
@@ -157,10 +176,12 @@ void EventDispatcher::touchBegan(int id, Vec2 p) {
         event.setCurrentTarget(l->node_);
         if (l->onTouchBegan(touch, &event)) {
             claims_.emplace_back(touch, l);
+            takers.push_back(l);
             if (l->swallow_) break;
         }
         if (event.isStopped()) break;
     }
+    if (report_) report_(Phase::Began, *touch, alive(takers));
     for (auto* l : order) l->release();
     --dispatching_;
     if (!dispatching_) sweep();
@@ -169,7 +190,15 @@ void EventDispatcher::touchBegan(int id, Vec2 p) {
 void EventDispatcher::touchMoved(int id, Vec2 p) {
     Touch* touch = findTouch(id);
     if (touch) input::notify({input::Kind::TouchMoved, id, p});
-    if (!touch || !enabled_ || Director::getInstance()->isInTransition()) return;
+    if (!touch) return;
+    if (!enabled_ || Director::getInstance()->isInTransition()) {
+        if (report_) {
+            Touch blocked = *touch;
+            blocked.setTouchInfo(id, p);
+            report_(Phase::Moved, blocked, {});
+        }
+        return;
+    }
     touch->setTouchInfo(id, p);
     ++dispatching_;
     std::vector<EventListener*> claimers;
@@ -183,6 +212,7 @@ void EventDispatcher::touchMoved(int id, Vec2 p) {
         event.setCurrentTarget(l->node_);
         l->onTouchMoved(touch, &event);
     }
+    if (report_) report_(Phase::Moved, *touch, alive(claimers));
     for (auto* l : claimers) l->release();
     --dispatching_;
     if (!dispatching_) sweep();
@@ -225,6 +255,7 @@ void EventDispatcher::endTouch(int id, Vec2 p, bool cancelled) {
                 l->onTouchEnded(touch, &event);
             }
         }
+    if (report_) report_(cancelled ? Phase::Cancelled : Phase::Ended, *touch, deliver ? alive(claimers) : std::vector<EventListener*>{});
     for (auto* l : claimers) l->release();
     --dispatching_;
     delete touch;

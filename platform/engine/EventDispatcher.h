@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -48,6 +49,8 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool e) { enabled_ = e; }
     Node* getAssociatedNode() const { return node_; }
+    // Registered and not removed (a removal takes effect after the event being dispatched).
+    bool isRegistered() const { return registered_ && !dead_; }
 
 protected:
     friend class EventDispatcher;
@@ -122,6 +125,13 @@ public:
     // monkey aims at them).
     std::vector<Node*> touchTargets() const;
 
+    // After each touch phase has been offered: the listeners that claimed the touch (began) or
+    // were given it (the other phases), none when nothing took it or input was blocked. The
+    // runner traces it.
+    enum class Phase { Began, Moved, Ended, Cancelled };
+    using TouchReport = std::function<void(Phase, const Touch&, const std::vector<EventListener*>& takers)>;
+    void setTouchReport(TouchReport report) { report_ = std::move(report); }
+
 private:
     // Listeners to offer an event to, front-most first.
     void orderedListeners(std::vector<EventListener*>& out, bool touch);
@@ -134,6 +144,7 @@ private:
     std::vector<Touch*> touches_;             // owned
     std::vector<std::pair<Touch*, EventListenerTouchOneByOne*>> claims_;  // in claim order
     std::unordered_map<Node*, int> drawIndex_;
+    TouchReport report_;
     bool enabled_ = true;
     int dispatching_ = 0;
 };

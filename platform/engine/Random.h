@@ -15,7 +15,9 @@ public:
     static uint32_t lastSeed();
 };
 
-// Uniform integer in [lo, hi], both ends included.
+// Uniform integer in [lo, hi], both ends included. Callers draw in statements of their own:
+// two draws as arguments of one call (or operands of one operator) come in an order each
+// compiler picks, and the same seed would play another game.
 int randomInt(int lo, int hi);
 // Uniform float in [0, 1).
 float random01();

@@ -42,6 +42,9 @@ public:
     static void addSpineAnchor(eng::SkeletonAnimation* skeleton, eng::Vec2 anchor);
 
     // --- randomness
+    // Each draw in a statement of its own wherever its order against another draw, a traced
+    // look-up, a sound or a host call could differ: C++ leaves the order of function arguments
+    // and of an operator's operands open, and gcc and clang pick differently.
     static void shuffle(int* values, unsigned count);  // the platform's rand()
     static int getRandom(int low, int high);            // the engine's random engine
     static std::string getRandomHuruf(int low, int high);

@@ -123,8 +123,11 @@ eng::Menu* SceneBase::createMenu() {
 
 eng::MenuItemSprite* SceneBase::twoImageButton(const std::string& normal, const std::string& pressed,
                                                eng::MenuItem::Callback callback) const {
-    auto* item = eng::MenuItemSprite::create(ParviRes::createSprite(normal), ParviRes::createSprite(pressed),
-                                             std::move(callback));
+    // One look-up a statement: the compilers evaluate arguments in opposite orders, and the
+    // trace must read the same from every build.
+    eng::Sprite* normalImage = ParviRes::createSprite(normal);
+    eng::Sprite* pressedImage = ParviRes::createSprite(pressed);
+    auto* item = eng::MenuItemSprite::create(normalImage, pressedImage, std::move(callback));
     if (!item) eng::log("%s: button %s could not be built", getTypeName(), normal.c_str());
     return item;
 }

@@ -493,22 +493,25 @@ void SceneBermain03MagicField::unfreeze() {
 // --- input
 
 bool SceneBermain03MagicField::onTouchBegan(eng::Touch* touch, eng::Event*) {
-    return touchBeganAt(convertToNodeSpace(touch->getLocation()));
+    return touchBeganAt(convertToNodeSpace(touch->getLocation()), touch->getID());
 }
 
 void SceneBermain03MagicField::onTouchMoved(eng::Touch* touch, eng::Event*) {
-    touchMovedTo(convertToNodeSpace(touch->getLocation()));
+    touchMovedTo(convertToNodeSpace(touch->getLocation()), touch->getID());
 }
 
 void SceneBermain03MagicField::onTouchEnded(eng::Touch* touch, eng::Event*) {
-    touchEndedAt(convertToNodeSpace(touch->getLocation()));
+    touchEndedAt(convertToNodeSpace(touch->getLocation()), touch->getID());
 }
 
-bool SceneBermain03MagicField::touchBeganAt(eng::Vec2 p) {
+void SceneBermain03MagicField::onTouchCancelled(eng::Touch* touch, eng::Event*) { touchCancelledAt(touch->getID()); }
+
+bool SceneBermain03MagicField::touchBeganAt(eng::Vec2 p, int touchId) {
     if (freeze || draggingSeed || draggingIngredient) return false;
 
     if (seedBaby && !moving(seedBaby) && holds(seedBaby, p)) {
         draggingSeed = true;
+        dragTouch = touchId;
         ParviAudio::playEffect("sfx/drag");
         seedBaby->setPosition(p);
     }
@@ -548,8 +551,10 @@ bool SceneBermain03MagicField::touchBeganAt(eng::Vec2 p) {
                                eng::EaseBackOut::create(eng::ScaleTo::create(kIconIntoBoxShrink, 0))),
             eng::Hide::create(), eng::CallFunc::create([this] { ingredientOut = false; })));
     }
-    if (ingredientOut && ingredientIcon->isVisible() && !moving(ingredientIcon) && holds(ingredientIcon, p))
+    if (ingredientOut && ingredientIcon->isVisible() && !moving(ingredientIcon) && holds(ingredientIcon, p)) {
         draggingIngredient = true;
+        dragTouch = touchId;
+    }
     for (int i = 0; i < kPlots; ++i) {
         if (!holds(plots[static_cast<size_t>(i)], p) || !field.tapCreature(i)) continue;
         ParviAudio::playEffect(format("sfx/monsterKlik%d", GlobalVar::getRandom(1, 4)));
@@ -559,23 +564,24 @@ bool SceneBermain03MagicField::touchBeganAt(eng::Vec2 p) {
     return true;
 }
 
-void SceneBermain03MagicField::touchMovedTo(eng::Vec2 p) {
+void SceneBermain03MagicField::touchMovedTo(eng::Vec2 p, int touchId) {
+    if (touchId != dragTouch) return;
     if (draggingSeed && seedBaby) seedBaby->setPosition(p);
     if (draggingIngredient) ingredientIcon->setPosition(p);
 }
 
-void SceneBermain03MagicField::touchEndedAt(eng::Vec2) {
+void SceneBermain03MagicField::touchEndedAt(eng::Vec2, int touchId) {
+    if (touchId != dragTouch) return;
+    dragTouch = -1;
     if (draggingSeed && seedBaby) {
         MagicField::Boxes shrunk{};
         for (int i = 0; i < kPlots; ++i)
             shrunk[static_cast<size_t>(i)] = GlobalVar::cloneBoundingBoxWithScale(plots[static_cast<size_t>(i)], kPlantingBoxScale);
         const int target = field.plantingPlot(shrunk, boxOf(seedBaby));
-        if (target >= 0) {
+        if (target >= 0)
             plant(target);
-        } else {
-            seedBaby->runAction(eng::MoveTo::create(kFloatBackTime, above(seedBox)));
-            draggingSeed = false;
-        }
+        else
+            babyBack();
     }
     if (draggingIngredient) {
         MagicField::Boxes boxes{};
@@ -586,6 +592,20 @@ void SceneBermain03MagicField::touchEndedAt(eng::Vec2) {
         else
             ingredientBack();
     }
+}
+
+// A call taking the screen is no drop: planting where the finger happened to be would choose for
+// the child.
+void SceneBermain03MagicField::touchCancelledAt(int touchId) {
+    if (touchId != dragTouch) return;
+    dragTouch = -1;
+    if (draggingSeed && seedBaby) babyBack();
+    if (draggingIngredient) ingredientBack();
+}
+
+void SceneBermain03MagicField::babyBack() {
+    seedBaby->runAction(eng::MoveTo::create(kFloatBackTime, above(seedBox)));
+    draggingSeed = false;
 }
 
 void SceneBermain03MagicField::ButtonUpCallback(eng::Ref*) { ParviAudio::playEffect("sfx/touch"); }

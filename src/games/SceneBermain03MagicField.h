@@ -42,10 +42,13 @@ public:
     virtual void ButtonUpCallback(eng::Ref* sender);
     virtual void ButtonDownCallback(eng::Ref* sender);
 
-    // What a touch does at a point of the layer (the touch handlers call these).
-    bool touchBeganAt(eng::Vec2 point);
-    void touchMovedTo(eng::Vec2 point);
-    void touchEndedAt(eng::Vec2 point);
+    // What a touch does at a point of the layer (the touch handlers call these). A drag belongs
+    // to the touch that took it: another finger's moves and lifts leave it alone.
+    bool touchBeganAt(eng::Vec2 point, int touchId = 0);
+    void touchMovedTo(eng::Vec2 point, int touchId = 0);
+    void touchEndedAt(eng::Vec2 point, int touchId = 0);
+    // A cancel is no choice: what the touch held floats back, as a drop away from every plot.
+    void touchCancelledAt(int touchId = 0);
 
     // The creature on a plot and the bubble it shows, or null.
     eng::SkeletonAnimation* creature(int plot) const;
@@ -76,6 +79,7 @@ public:
     bool draggingSeed = false;
     bool ingredientOut = false;
     bool draggingIngredient = false;
+    int dragTouch = -1;  // the touch that holds the baby or the ingredient
     bool riloBusy = false;
     bool harvested = false;
     // Once-only narration, pending from the build.
@@ -94,9 +98,12 @@ protected:
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
 
 private:
     void requestBeat(float dt);
+    // A baby dropped on no plot floats back above the seed box.
+    void babyBack();
     void plant(int plot);
     void feed(int plot);
     // The icon floats back above the ingredient box.

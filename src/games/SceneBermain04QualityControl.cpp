@@ -262,22 +262,23 @@ void SceneBermain04QualityControl::scoring(int kind) {
 // --- input
 
 bool SceneBermain04QualityControl::onTouchBegan(eng::Touch* touch, eng::Event*) {
-    return touchBegan(convertToNodeSpace(touch->getLocation()));
+    return touchBegan(convertToNodeSpace(touch->getLocation()), touch->getID());
 }
 void SceneBermain04QualityControl::onTouchMoved(eng::Touch* touch, eng::Event*) {
-    touchMoved(convertToNodeSpace(touch->getLocation()));
+    touchMoved(convertToNodeSpace(touch->getLocation()), touch->getID());
 }
 void SceneBermain04QualityControl::onTouchEnded(eng::Touch* touch, eng::Event*) {
-    touchEnded(convertToNodeSpace(touch->getLocation()));
+    touchEnded(convertToNodeSpace(touch->getLocation()), touch->getID());
 }
-void SceneBermain04QualityControl::onTouchCancelled(eng::Touch*, eng::Event*) { touchCancelled(); }
+void SceneBermain04QualityControl::onTouchCancelled(eng::Touch* touch, eng::Event*) { touchCancelled(touch->getID()); }
 
-bool SceneBermain04QualityControl::touchBegan(eng::Vec2 point) {
+bool SceneBermain04QualityControl::touchBegan(eng::Vec2 point, int touchId) {
     if (freeze || round.dragged() != Round::kNone) return false;
     const int id = round.pickUp(freeze, [&](int i) {
         return seeds[static_cast<size_t>(i)]->getBoundingBox().containsPoint(point);
     });
     if (id != Round::kNone) {
+        dragTouch = touchId;
         const int index = round.indexOf(id);
         eng::SkeletonAnimation* seed = seeds[static_cast<size_t>(index)].get();
         ParviAudio::playEffect("sfx/drag");
@@ -303,12 +304,12 @@ void SceneBermain04QualityControl::tapTarget(eng::SkeletonAnimation* target, boo
     target->addAnimation(kReactionTrack, animation, false);
 }
 
-void SceneBermain04QualityControl::touchMoved(eng::Vec2 point) {
-    if (round.dragged() != Round::kNone && dragSeed) dragSeed->setPosition(point);
+void SceneBermain04QualityControl::touchMoved(eng::Vec2 point, int touchId) {
+    if (touchId == dragTouch && round.dragged() != Round::kNone && dragSeed) dragSeed->setPosition(point);
 }
 
-void SceneBermain04QualityControl::touchEnded(eng::Vec2) {
-    if (round.dragged() == Round::kNone) return;
+void SceneBermain04QualityControl::touchEnded(eng::Vec2, int touchId) {
+    if (touchId != dragTouch || round.dragged() == Round::kNone) return;
     const int index = round.draggedIndex();
     const bool overBin = dragSeed && trashBin && dragSeed->getBoundingBox().intersectsRect(trashBin->getBoundingBox());
     drop(round.release(overBin), index);
@@ -316,8 +317,8 @@ void SceneBermain04QualityControl::touchEnded(eng::Vec2) {
 
 // A call taking the screen ends the drag as a release away from the bin would; without this
 // the seed stayed hidden and nothing could be picked up until it reached the end.
-void SceneBermain04QualityControl::touchCancelled() {
-    if (round.dragged() == Round::kNone) return;
+void SceneBermain04QualityControl::touchCancelled(int touchId) {
+    if (touchId != dragTouch || round.dragged() == Round::kNone) return;
     const int index = round.draggedIndex();
     drop(round.release(false), index);
 }

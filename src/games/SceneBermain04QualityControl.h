@@ -39,11 +39,13 @@ public:
 
     void ButtonHomeCallback(eng::Ref* sender) override;
 
-    // What a touch does, at a point in scene coordinates; began says whether it is claimed.
-    bool touchBegan(eng::Vec2 point);
-    void touchMoved(eng::Vec2 point);
-    void touchEnded(eng::Vec2 point);
-    void touchCancelled();
+    // What a touch does, at a point in scene coordinates; began says whether it is claimed. A
+    // drag belongs to the touch that picked the seed up: another finger's moves and lifts leave
+    // it alone.
+    bool touchBegan(eng::Vec2 point, int touchId = 0);
+    void touchMoved(eng::Vec2 point, int touchId = 0);
+    void touchEnded(eng::Vec2 point, int touchId = 0);
+    void touchCancelled(int touchId = 0);
 
     int draggedIndex() const { return round.draggedIndex(); }
     // The seed node of a model seed, or null.
@@ -62,6 +64,7 @@ public:
     // still a valid handle.
     std::vector<eng::RefPtr<eng::SkeletonAnimation>> seeds;
 
+    int dragTouch = -1;  // the touch that holds the dragged seed
     bool trashBusy = false;
     bool boxBusy = false;
     QualityControlRound round;

@@ -326,8 +326,11 @@ void SceneBermain05InsectAttack::bite(const Insect& insect) {
 
     if (Round::isFlyer(kind)) {
         auto retreat = eng::CallFunc::create([holder, outOfPlay] {
-            const float x = kRetreatX[eng::randomInt(0, 1)] * static_cast<float>(eng::randomInt(-1, 1));
-            const float y = kRetreatY[eng::randomInt(0, 1)] * static_cast<float>(eng::randomInt(-1, 1));
+            // One draw a statement: the two operands of a product are evaluated in no set order.
+            const float xLength = kRetreatX[eng::randomInt(0, 1)];
+            const float x = xLength * static_cast<float>(eng::randomInt(-1, 1));
+            const float yLength = kRetreatY[eng::randomInt(0, 1)];
+            const float y = yLength * static_cast<float>(eng::randomInt(-1, 1));
             holder->runAction(eng::Spawn::create(
                 eng::Sequence::create(eng::MoveTo::create(kRetreatTime, eng::Vec2(x, y)), eng::Hide::create()),
                 eng::Sequence::create(eng::DelayTime::create(kRetreatOutOfPlay), outOfPlay())));

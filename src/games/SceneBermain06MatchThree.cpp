@@ -365,8 +365,9 @@ void SceneBermain06MatchThree::checkStuck() {
 
 void SceneBermain06MatchThree::stuck() {
     if (eng::Sprite* caption = ParviRes::createSprite("SceneBermain06MatchThree/TeksStuck.png")) {
-        // Placed in scene coordinates as it always was: no layout margin.
-        caption->setPosition(kBackgroundAt);
+        // Added after the layout shift, so it takes the margin itself: centred on the board on
+        // every screen shape (without it, 171 points off centre at 16:9).
+        caption->setPosition(kBackgroundAt + eng::Vec2(GlobalVar::relativeSize.x, 0));
         caption->setScale(0);
         caption->runAction(eng::Sequence::create(
             eng::EaseElasticInOut::create(eng::ScaleTo::create(kCaptionIn, 1), 0.3f), eng::DelayTime::create(kCaptionHold),

@@ -99,7 +99,10 @@ void burstLook(eng::ParticleSystem* p, eng::Vec2 at) {
 
 // The music switch's state: its picture for both normal and pressed.
 eng::MenuItemSprite* switchState(const char* frame) {
-    return eng::MenuItemSprite::create(ParviRes::createSprite(frame), ParviRes::createSprite(frame));
+    // One look-up a statement, so every compiler asks in the same order.
+    eng::Sprite* normal = ParviRes::createSprite(frame);
+    eng::Sprite* pressed = ParviRes::createSprite(frame);
+    return eng::MenuItemSprite::create(normal, pressed);
 }
 
 }  // namespace
@@ -162,8 +165,12 @@ void SceneMenu::buildContent() {
 
     const float rx = GlobalVar::relativeSize.x;
     playButton = twoImageButton("ButtonPlay1.png", "ButtonPlay2.png", [this](eng::Ref* s) { ButtonPlayCallback(s); });
-    musicSwitch = eng::MenuItemToggle::createWithCallback([this](eng::Ref* s) { ButtonMusikCallback(s); },
-                                                          switchState("ButtonMusic1.png"), switchState("ButtonMusic2.png"));
+    // Each state in a statement of its own: as two arguments, the compilers built them in
+    // opposite orders and the traces of one seed differed.
+    eng::MenuItemSprite* musicOn = switchState("ButtonMusic1.png");
+    eng::MenuItemSprite* musicOff = switchState("ButtonMusic2.png");
+    musicSwitch =
+        eng::MenuItemToggle::createWithCallback([this](eng::Ref* s) { ButtonMusikCallback(s); }, musicOn, musicOff);
     settingsButton =
         twoImageButton("ButtonSetting1.png", "ButtonSetting2.png", [this](eng::Ref* s) { ButtonParentCallback(s); });
     if (musicSwitch && !ParviAudio::isMusicEnabled()) musicSwitch->setSelectedIndex(1);

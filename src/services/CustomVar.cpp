@@ -146,11 +146,13 @@ void CustomVar::ShowResult(bool withScore) {
     Sprite* middle = addSprite(layer, "Result/Hiasan2.png", Vec2(rx + 523, 891), 20);
     Sprite* right = addSprite(layer, "Result/Hiasan3.png", Vec2(rx + 758, 839), 20);
 
-    auto* menuButton = MenuItemSprite::create(ParviRes::createSprite("ButtonMenu1.png"),
-                                              ParviRes::createSprite("ButtonMenu2.png"), &CustomVar::ButtonMenuCallback);
-    auto* playButton =
-        MenuItemSprite::create(ParviRes::createSprite("ButtonPlayAgain1.png"),
-                               ParviRes::createSprite("ButtonPlayAgain2.png"), &CustomVar::ButtonPlayAgainCallback);
+    // One look-up a statement, so every compiler asks for the pictures in the same order.
+    Sprite* menuNormal = ParviRes::createSprite("ButtonMenu1.png");
+    Sprite* menuPressed = ParviRes::createSprite("ButtonMenu2.png");
+    auto* menuButton = MenuItemSprite::create(menuNormal, menuPressed, &CustomVar::ButtonMenuCallback);
+    Sprite* playNormal = ParviRes::createSprite("ButtonPlayAgain1.png");
+    Sprite* playPressed = ParviRes::createSprite("ButtonPlayAgain2.png");
+    auto* playButton = MenuItemSprite::create(playNormal, playPressed, &CustomVar::ButtonPlayAgainCallback);
     for (auto [button, x] : {std::pair{menuButton, rx + kMenuButtonX}, std::pair{playButton, rx + kPlayButtonX}}) {
         if (!button) continue;
         button->setPosition(x, kStartY);

@@ -259,6 +259,16 @@ TEST_F(PromoRoadTest, TheStorePageKeepsTheMakersHostsWalksBackAndReturnsToTheMen
     ASSERT_TRUE(waitFor([&] { return page->webView->isVisible(); }));
     EXPECT_FALSE(page->loader->isVisible());
     EXPECT_EQ(page->webView->getURL(), origin() + "/" + kPackage + "/android");
+    // Below the header and the buttons: the window's width, 643 points high, centred on the
+    // content at 321.5.
+    {
+        const eng::Rect box = page->webView->getBoundingBox();
+        const eng::Size visible = director()->getVisibleSize();
+        EXPECT_NEAR(box.size.width, visible.width, 0.5);
+        EXPECT_NEAR(box.size.height, 643, 0.5);
+        EXPECT_NEAR(box.getMidX(), GlobalVar::relativeSize.x + 512, 0.5);
+        EXPECT_NEAR(box.getMidY(), 321.5, 0.5);
+    }
 
     // A sub-domain of the maker loads in the page; the domain only in a query goes to the system.
     const std::string inside = "http://shop.localhost:" + std::to_string(server->port()) + "/inside";

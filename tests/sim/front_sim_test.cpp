@@ -336,3 +336,36 @@ TEST(FrontSim, WithAServedExitPictureBackAlternatesBetweenTheDialogAndTheExitSce
 }
 
 }  // namespace
+
+// The placeholder kit is drawn so that a tap on a character reaches it: on the settled menu no
+// button (the scene's, the house-ads panel's) covers any character, at 4:3, 16:9 and 19.5:9.
+// Characters may overlap each other; the tap order lets a second tap fall through.
+TEST(MenuSim, NoButtonCoversACharacterAtAnyScreenShape) {
+    for (const char* window : {"640x480", "854x480", "1040x480"}) {
+        SCOPED_TRACE(window);
+        auto r = sim::run({{"--start", "SceneMenu", "--window", window}, "wait 3\ndump menu.json\n"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto dump = r.json("menu.json");
+        std::vector<std::pair<std::string, const rapidjson::Value*>> buttons, characters;
+        std::function<void(const rapidjson::Value&)> walk = [&](const rapidjson::Value& n) {
+            const std::string type = str(n, "type");
+            if (type.rfind("MenuItem", 0) == 0 && n["visible"].GetBool()) buttons.emplace_back(type, &n["box"]);
+            if (n.HasMember("skeleton")) characters.emplace_back(str(n["skeleton"], "json"), &n["box"]);
+            for (const auto& c : n["children"].GetArray()) walk(c);
+        };
+        walk(dump["root"]);
+        ASSERT_GE(buttons.size(), 5u);
+        ASSERT_EQ(characters.size(), 10u);
+        for (const auto& [button, b] : buttons)
+            for (const auto& [character, c] : characters) {
+                const auto& B = *b;
+                const auto& C = *c;
+                const bool overlap = B[0].GetDouble() < C[0].GetDouble() + C[2].GetDouble() &&
+                                     C[0].GetDouble() < B[0].GetDouble() + B[2].GetDouble() &&
+                                     B[1].GetDouble() < C[1].GetDouble() + C[3].GetDouble() &&
+                                     C[1].GetDouble() < B[1].GetDouble() + B[3].GetDouble();
+                EXPECT_FALSE(overlap) << "a button at (" << B[0].GetDouble() << ", " << B[1].GetDouble()
+                                      << ") covers " << character;
+            }
+    }
+}

@@ -137,6 +137,56 @@ TEST(RecordReplay, AScriptedMatchThreeRoundReplaysToTheSameTrace) {
     EXPECT_GT(rec.events("audio").size(), 3u);
 }
 
+// Several fingers: each touch phase is a trace line naming its finger, point and what took it;
+// the recording writes the fingers' ids (finger 0 without one) and replays them.
+TEST(RecordReplay, FingersAreTracedByIdRecordedAndReplayed) {
+    const std::string script =
+        "wait 2.5\ndown 100 700 2\ntap 683 384\nmove 120 690 2\ndown 600 300 1\nup 600 300 1\ncancel 2\n"
+        "down 10 10 4\nwait 0.2\nup 10 10 4\nwait 0.5\n";
+    sim::Result rec = sim::run({{"--start", kMatchThree, "--seed", "3", "--record", "rec.script"}, script});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    std::string recording = rec.file("rec.script");
+    for (const char* line : {"\ndown 100 700 2\n", "\ndown 683 384\n", "\nup 683 384\n", "\nmove 120 690 2\n",
+                             "\ndown 600 300 1\n", "\nup 600 300 1\n", "\ncancel 2\n", "\nup 10 10 4\n"})
+        EXPECT_NE(recording.find(line), std::string::npos) << line << recording;
+
+    std::vector<std::string> phases;
+    for (const auto* e : rec.events("touch")) {
+        phases.push_back(str(*e, "phase") + " " + std::to_string((*e)["id"].GetInt()));
+        ASSERT_TRUE((*e)["claimed"].IsArray());
+    }
+    const std::vector<std::string> want = {"began 2", "began 0", "ended 0", "moved 2",  "began 1",
+                                           "ended 1", "cancelled 2", "began 4", "ended 4"};
+    EXPECT_EQ(phases, want);
+    // Claimed by the game's layer; the node under the point is named as the dump names it.
+    const auto* began = rec.events("touch")[1];
+    ASSERT_EQ((*began)["claimed"].Size(), 1u);
+    EXPECT_EQ(str((*began)["claimed"][0], "scene"), kMatchThree);
+    EXPECT_FALSE(str((*began)["claimed"][0], "node").empty());
+    EXPECT_EQ((*began)["x"].GetDouble(), 683);
+
+    sim::Result replay = sim::run({{"--start", kMatchThree, "--seed", "3"}, recording});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(traceOf(replay), traceOf(rec));
+}
+
+// A touch nothing takes says so: one that lands in a fade is traced with an empty claim.
+TEST(RunnerTrace, ATouchThatNothingTakesIsTracedWithAnEmptyClaim) {
+    // The play button, shifted with the menu by the margin of a 16:9 window.
+    sim::Result r = sim::run({{"--start", "SceneMenu"}, "wait 3\ntap 547 275\nframes 2\ntap 700 400\nwait 1\n"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto touches = r.events("touch");
+    ASSERT_EQ(touches.size(), 3u) << r.traceText;
+    for (int i : {0, 1}) {
+        ASSERT_EQ((*touches[static_cast<size_t>(i)])["claimed"].Size(), 1u);
+        EXPECT_EQ(str((*touches[static_cast<size_t>(i)])["claimed"][0], "node"), "ButtonPlay1.png");
+        EXPECT_EQ(str((*touches[static_cast<size_t>(i)])["claimed"][0], "scene"), "SceneMenu");
+    }
+    EXPECT_EQ(str(*touches[2], "phase"), "began");
+    EXPECT_EQ((*touches[2])["claimed"].Size(), 0u) << "the fade to the selection takes no touch";
+    EXPECT_NE(r.find("replace", "to", "ScenePilihBermain"), nullptr);
+}
+
 TEST(RecordReplay, HostEventsAreRecordedAsWritten) {
     sim::Result rec = sim::run({{"--start", "SceneMenu", "--record", "rec.script"},
                                 "wait 0.5\nhost onAppPaused\nwait 0.5\nhost onAppResumed\nwait 0.5\n"});
@@ -334,3 +384,38 @@ TEST(ExpectShot, PassesOnItsOwnFrameAndFailsWithAMarkedDifferenceOtherwise) {
 }
 
 }  // namespace
+
+// --- the same game on every build
+
+// The comparison CI runs between builds: on one runner every seeded script of tests/traces/
+// plays twice to the same trace, and a runner whose trace differs fails naming the line.
+TEST(CompareTraces, TheSeededScriptsRepeatAndADifferenceIsNamedByItsLine) {
+    sim::TempDir dir;
+    const std::string script = std::string(KW_SOURCE_DIR) + "/scripts/compare-traces.sh";
+    const std::string env = "KW_ASSETS='" + std::string(KW_ASSETS_DIR) + "' ";
+    const std::string out = dir.path() + "/out.txt";
+    int rc = std::system((env + "'" + script + "' '" + KW_RUNNER + "' '" + KW_RUNNER + "' >'" + out + "' 2>&1").c_str());
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << text;
+    for (const char* name : {"splash-to-selection", "magic-garden", "water-park", "magic-field", "quality-control",
+                             "insect-attack", "match-three"})
+        EXPECT_NE(text.find(std::string(name) + ": "), std::string::npos) << name << "\n" << text;
+
+    // A runner that writes another fifth line.
+    const std::string other = dir.path() + "/other.sh";
+    std::ofstream(other) << "#!/bin/sh\n'" << KW_RUNNER << "' \"$@\"; rc=$?\n"
+                         << "while [ $# -gt 0 ]; do [ \"$1\" = --trace ] && sed -i '5s/.*/{\"ev\":\"other\"}/' \"$2\"; shift; done\n"
+                         << "exit $rc\n";
+    fs::permissions(other, fs::perms::owner_all);
+    fs::create_directories(dir.path() + "/one");
+    fs::copy_file(std::string(KW_SOURCE_DIR) + "/tests/traces/splash-to-selection.script", dir.path() + "/one/road.script");
+    rc = std::system((env + "KW_TRACE_SCRIPTS='" + dir.path() + "/one' '" + script + "' '" + KW_RUNNER + "' '" + other +
+                      "' >'" + out + "' 2>&1")
+                         .c_str());
+    std::ifstream again(out);
+    text.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << text;
+    EXPECT_NE(text.find("road: the traces differ from line 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\"ev\":\"other\"}"), std::string::npos) << text;
+}

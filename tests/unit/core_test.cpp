@@ -219,6 +219,35 @@ TEST_F(EngineTest, TouchOrderFollowsDrawOrderThroughNestedNodes) {
     EXPECT_EQ(log, (std::vector<std::string>{"b:began", "over:began", "a:began", "behind:began", "c:began"}));
 }
 
+// Two fingers at once, as on a phone: each touch is offered and claimed on its own, and its
+// moves and end go only to whoever claimed that touch. The report names who took each phase.
+TEST_F(EngineTest, EachFingerIsClaimedOnItsOwnAndReportedWithItsTakers) {
+    std::vector<std::string> log;
+    auto* left = TouchNode::make(&log, "left", true);
+    auto* right = TouchNode::make(&log, "right", true);
+    scene->addChild(left, 0);
+    scene->addChild(right, 1);
+    auto* d = director()->getEventDispatcher();
+    std::vector<std::string> reports;
+    d->setTouchReport([&](EventDispatcher::Phase phase, const Touch& t, const std::vector<EventListener*>& takers) {
+        std::string who;
+        for (auto* l : takers) who += l->getAssociatedNode()->getName();
+        reports.push_back(std::to_string(static_cast<int>(phase)) + " " + std::to_string(t.getID()) + " " + who);
+    });
+    // "right" is front-most; it takes only touches on the right half.
+    right->claim = false;
+    d->touchBegan(3, Vec2(10, 10));  // to left
+    right->claim = true;
+    d->touchBegan(4, Vec2(900, 10));  // to right
+    d->touchMoved(3, Vec2(12, 10));
+    d->touchEnded(4, Vec2(900, 10));
+    d->touchCancelled(3);
+    d->setTouchReport(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"right:began", "left:began", "right:began", "right:ended"}));
+    EXPECT_TRUE(!d->isTouchDown(3) && !d->isTouchDown(4));
+    EXPECT_EQ(reports, (std::vector<std::string>{"0 3 left", "0 4 right", "1 3 left", "2 4 right", "3 3 left"}));
+}
+
 TEST_F(EngineTest, FadeBringsSceneInAtStartBlocksTouchesAndReleasesOldAtEnd) {
     std::vector<std::string> log;
     auto* next = Scene::create();

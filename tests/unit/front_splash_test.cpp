@@ -10,6 +10,7 @@
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
+#include "engine/net/Net.h"
 #include "frame_fixture.h"
 #include "scenes/SceneLoading.h"
 #include "scenes/SceneSplash.h"
@@ -239,6 +240,27 @@ TEST_F(FrontRoadTest, SplashReadsTheStoredChoicesAndClearsFirstStartOnlyOnce) {
     run<SceneSplash>(SceneSplash::scene());
     EXPECT_EQ(linesWith(lines, {"\"ev\":\"settings\"", "\"key\":\"f_st\""}).size(), 1u);
     EXPECT_EQ(linesWith(lines, {"\"ev\":\"log\"", "5e0d2b9a47f1c86e3d05b2a9f714c8e6"}).size(), 0u);
+}
+
+// "f_st" is cleared before the install report goes out, so a report that fails is not sent
+// again at the next start: when the store is written, the report is not yet in flight.
+TEST_F(FrontRoadTest, FirstStartIsClearedBeforeTheInstallReportIsSent) {
+    kw::settings::contentServer() = "http://content.kiwadorin.invalid";
+    for (int i = 0; i < 10 && net::pendingTransfers() > 0; ++i) frame();
+    const size_t before = net::pendingTransfers();
+    std::vector<std::string> lines;
+    long inFlightAtWrite = -1;
+    trace::setSink([&](const std::string& l) {
+        lines.push_back(l);
+        if (l.find("\"ev\":\"settings\"") != std::string::npos && l.find("\"key\":\"f_st\"") != std::string::npos)
+            inFlightAtWrite = static_cast<long>(net::pendingTransfers() - before);
+    });
+    run<SceneSplash>(SceneSplash::scene());
+    EXPECT_EQ(inFlightAtWrite, 0) << "written with a report already on its way";
+    for (int i = 0; i < 30; ++i) frame();
+    trace::setSink(nullptr);
+    EXPECT_EQ(linesWith(lines, {"\"ev\":\"http\"", "/api/app_install"}).size(), 1u) << "the report went out";
+    EXPECT_EQ(linesWith(lines, {"\"ev\":\"http\"", "/api/app_open"}).size(), 1u);
 }
 
 TEST_F(FrontRoadTest, LoadingFillsItsBarInOneSecondThenFadesToTheMenuInHalfASecond) {

@@ -319,4 +319,99 @@ TEST_F(InsectAttackScene, HomeLeavesDuringTheOpeningAndAfterTheWinButOnlyOnce) {
     EXPECT_EQ(count({"playEffect", "sfx/touch.ogg"}, mark), 1u);
 }
 
+TEST_F(InsectAttackScene, AfterTheWinOnlyTheFirstPressOfHomeOrBackLeaves) {
+    Scene5* g = start();
+    g->progressBar->setPercentage(97);
+    Node* h = g->spawn(Round::kCaterpillar);
+    frames(25);
+    g->tapAt(pointOf(g, h));
+    ASSERT_TRUE(g->won);
+    frames(90);  // the cheer; the panel is still to come
+    size_t mark = trace->size();
+    director()->getEventDispatcher()->keyPressed(KeyCode::KEY_BACK);
+    g->ButtonHomeCallback(nullptr);
+    g->ButtonHomeCallback(nullptr);
+    director()->getEventDispatcher()->keyPressed(KeyCode::KEY_BACK);
+    EXPECT_EQ(count({"\"ev\":\"replace\"", "ScenePilihBermain"}, mark), 1u);
+    EXPECT_EQ(count({"playEffect", "sfx/touch.ogg"}, mark), 1u);
+    EXPECT_EQ(count({"playMusic", "sfx/theme"}, mark), 1u) << "the main theme starts once";
+}
+
+// An insect whose skeleton did not load is a holder without a target: it comes and goes its way
+// but never bites and no tap finds it; the insects around it play on.
+TEST_F(InsectAttackScene, AHolderWhoseSkeletonFailedNeitherBitesNorTakesTaps) {
+    Scene5* g = start();
+    auto* files = FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({dir});  // nothing to load there
+    std::vector<Node*> broken;
+    for (int kind : {Round::kBeetle, Round::kSpider, Round::kBee, Round::kCaterpillar}) {
+        broken.push_back(g->spawn(kind));
+        ASSERT_NE(broken.back(), nullptr);
+        EXPECT_EQ(Scene5::targetOf(broken.back()), nullptr);
+    }
+    files->setSearchPaths(paths);
+    size_t mark = trace->size();
+    for (int n = 0; n < 60 * 12; ++n) {
+        frame();
+        if (n % 30 != 0) continue;
+        for (Node* b : broken) {
+            if (!b->getParent()) continue;
+            EXPECT_TRUE(g->tapAt(g->convertToNodeSpace(b->getParent()->convertToWorldSpace(b->getPosition()))));
+        }
+    }
+    EXPECT_EQ(count({"playEffect", "sfx/gigit.ogg"}, mark), 0u);
+    EXPECT_EQ(count({"playEffect", "sfx/pop.ogg"}, mark), 0u);
+    EXPECT_EQ(g->progressBar->getPercentage(), 0);
+    // A sound caterpillar beside them still bites on time.
+    Node* c = g->spawn(Round::kCaterpillar);
+    ASSERT_NE(c, nullptr);
+    ASSERT_GE(framesUntilTag(c, Scene5::kBiting, 400), 0);
+    EXPECT_EQ(count({"playEffect", "sfx/gigit.ogg"}, mark), 1u);
+}
+
+// Hidden holders leave the list in the frame after, however many hide at once and wherever they
+// stand in it; the others keep their order, and a spider's thread goes with its holder.
+TEST_F(InsectAttackScene, TheListShrinksAsItIsWalkedAndKeepsTheOthersInOrder) {
+    Scene5* g = start();
+    std::vector<RefPtr<Node>> all;
+    for (int kind : {Round::kSpider, Round::kCaterpillar, Round::kBeetle, Round::kSpider, Round::kCaterpillar})
+        all.emplace_back(g->spawn(kind));
+    frames(5);
+    Node* firstThread = dynamic_cast<Node*>(all[0]->getUserObject());
+    ASSERT_NE(firstThread, nullptr);
+    RefPtr<Node> thread(firstThread);
+    for (size_t i : {0u, 1u, 3u}) all[i]->setVisible(false);  // two side by side, one further on
+    frame();
+    ASSERT_EQ(g->insects.size(), 2u);
+    EXPECT_EQ(g->insects[0].holder.get(), all[2].get());
+    EXPECT_EQ(g->insects[1].holder.get(), all[4].get());
+    for (size_t i : {0u, 1u, 3u}) EXPECT_EQ(all[i]->getParent(), nullptr) << i;
+    EXPECT_EQ(thread->getParent(), nullptr) << "the thread left with its spider";
+    frames(60);
+    EXPECT_EQ(g->insects.size(), 2u);
+}
+
+// A bite at a low fill runs the bar down with a back-out ease, which overshoots its aim: every
+// frame of a round of bites keeps the bar inside 0..100.
+TEST_F(InsectAttackScene, TheBarNeverShowsBelowZeroInAnyFrameOfARoundOfBites) {
+    Scene5* g = start();
+    g->progressBar->setPercentage(6);
+    float lowest = 100;
+    int bites = 0;
+    for (int i = 0; i < 4; ++i) {
+        Node* c = g->spawn(Round::kCaterpillar);
+        ASSERT_NE(c, nullptr);
+        for (int n = 0; n < 60 * 7; ++n) {
+            frame();
+            lowest = std::min(lowest, g->progressBar->getPercentage());
+            ASSERT_GE(g->progressBar->getPercentage(), 0) << "bite " << i << ", frame " << n;
+        }
+        bites = static_cast<int>(count({"playEffect", "sfx/gigit.ogg"}));
+    }
+    EXPECT_EQ(bites, 4);
+    EXPECT_EQ(lowest, 0) << "the bites did run the bar down to 0";
+    EXPECT_EQ(g->progressBar->getPercentage(), 0);
+}
+
 }  // namespace

@@ -67,7 +67,7 @@ protected:
     }
     eng::Vec2 plotAt(int plot) const { return g->plots[static_cast<size_t>(plot)]->getPosition(); }
     // Inside the sun and clear of Rilo's box beside it.
-    eng::Vec2 sunTap() const { return g->sun->getPosition() + eng::Vec2(101, 0); }
+    eng::Vec2 sunTap() const { return g->sun->getPosition() + eng::Vec2(30, 0); }
 
     // Waits for the next baby and drops it on the plot.
     void plantOn(int plot) {
@@ -295,6 +295,68 @@ TEST_F(MagicFieldScene, WrongIngredientsAndMissesLoseNothingAndARightOneSpinsInt
     frames(30);
     EXPECT_EQ(g->ingredientIcon->getPosition(), home);
     EXPECT_TRUE(g->ingredientOut);
+}
+
+// Two fingers through the dispatcher: one rests on the sky, the other drags. The resting
+// finger's lift used to plant the other finger's baby (or feed its ingredient) where it was.
+TEST_F(MagicFieldScene, ADragBelongsToItsFingerAndACancelFloatsTheDraggedThingBack) {
+    ASSERT_NE(start(), nullptr);
+    auto* d = director()->getEventDispatcher();
+    auto at = [&](eng::Vec2 p) { return g->convertToWorldSpace(p); };
+    const eng::Vec2 sky(rx + 600, 745);
+    const eng::Vec2 babyHome = g->seedBox->getPosition() + eng::Vec2(0, 140);
+    ASSERT_GE(until([&] { return g->seedBaby && !moving(g->seedBaby); }, 4), 0);
+
+    d->touchBegan(1, at(sky));
+    d->touchBegan(2, at(g->seedBaby->getPosition() + eng::Vec2(0, 40)));
+    ASSERT_TRUE(g->draggingSeed);
+    d->touchMoved(2, at(plotAt(0)));
+    d->touchMoved(1, at(sky + eng::Vec2(0, -10)));
+    EXPECT_EQ(g->seedBaby->getPosition(), plotAt(0)) << "only the dragging finger moves the baby";
+    d->touchEnded(1, at(sky + eng::Vec2(0, -10)));
+    EXPECT_TRUE(g->draggingSeed) << "the resting finger's lift drops nothing";
+    EXPECT_EQ(g->field.plot(0).stage, Field::kEmpty);
+    // A cancel over plot 0 plants nothing: the baby floats back.
+    d->touchCancelled(2);
+    EXPECT_FALSE(g->draggingSeed);
+    EXPECT_EQ(g->field.plot(0).stage, Field::kEmpty);
+    frames(30);
+    EXPECT_EQ(g->seedBaby->getPosition(), babyHome);
+    // Its own lift plants it.
+    d->touchBegan(3, at(sky));
+    d->touchBegan(4, at(g->seedBaby->getPosition() + eng::Vec2(0, 40)));
+    d->touchMoved(4, at(plotAt(0)));
+    d->touchEnded(3, at(sky));
+    EXPECT_EQ(g->field.plot(0).stage, Field::kEmpty);
+    d->touchEnded(4, at(plotAt(0)));
+    EXPECT_EQ(g->field.plot(0).stage, 2);
+    frames(60);  // past the sprouting
+
+    // The ingredient the same way.
+    ASSERT_EQ(ask(0), ingredient);
+    const eng::Vec2 iconHome = g->ingredientBox->getPosition() + eng::Vec2(0, 140);
+    g->generateBahan(ingredient - 1);
+    frames(31);
+    d->touchBegan(1, at(sky));
+    d->touchBegan(2, at(g->ingredientIcon->getPosition()));
+    ASSERT_TRUE(g->draggingIngredient);
+    d->touchMoved(2, at(plotAt(0)));
+    d->touchEnded(1, at(sky));
+    EXPECT_TRUE(g->draggingIngredient);
+    EXPECT_EQ(g->field.plot(0).request, ingredient) << "not fed by the other finger's lift";
+    d->touchCancelled(2);
+    EXPECT_FALSE(g->draggingIngredient);
+    EXPECT_EQ(g->field.plot(0).request, ingredient) << "a cancel feeds nothing";
+    EXPECT_EQ(g->plots[0]->getTag(), 2);
+    frames(30);
+    EXPECT_EQ(g->ingredientIcon->getPosition(), iconHome);
+    EXPECT_TRUE(g->ingredientOut);
+    d->touchBegan(3, at(sky));
+    d->touchBegan(4, at(g->ingredientIcon->getPosition()));
+    d->touchMoved(4, at(plotAt(0)));
+    d->touchEnded(3, at(sky));
+    d->touchEnded(4, at(plotAt(0)));
+    EXPECT_EQ(g->plots[0]->getTag(), 3) << "fed by its own finger";
 }
 
 TEST_F(MagicFieldScene, ACellPutsTheIngredientOutAndAnotherCellSwapsItFirst) {

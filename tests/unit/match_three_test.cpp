@@ -618,7 +618,9 @@ TEST_F(MatchThreeScene, AStuckBoardShowsTheCaptionClearsInTwoRunsAndDealsAgain) 
 
     eng::Node* caption = childWithFrame(g, "SceneBermain06MatchThree/TeksStuck.png");
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->getPosition(), eng::Vec2(512, 384)) << "no layout margin";
+    ASSERT_GT(GlobalVar::relativeSize.x, 0) << "a wide window, where the margin shows";
+    EXPECT_EQ(caption->getPositionX(), g->boardPanel->getPositionX()) << "centred on the board, margin and all";
+    EXPECT_EQ(caption->getPositionY(), 384);
     EXPECT_EQ(caption->getLocalZOrder(), 10);
     EXPECT_LT(caption->getScale(), 0.2f);
     EXPECT_TRUE(g->board.needsValidBoard);

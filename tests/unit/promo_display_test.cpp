@@ -221,3 +221,111 @@ TEST_F(PromoDisplayTest, TheExitButtonWithoutAGoodbyeSceneLeavesTheDialogUsable)
     EXPECT_TRUE(menu->isEnabled());
     EXPECT_EQ(layer->getChildByName("LAYER_EXIT"), exitLayer);
 }
+
+// The exit dialog's pieces where the player sees them, at 4:3 and 16:9: the dialog's centre, the
+// unit picture 50 points above it, the close button in its upper-right corner inset by 25, exit
+// and install 120 points either side of the middle at 242; the shade over the whole window at
+// opacity 125 once its 0.35 s fade is over.
+TEST_F(PromoDisplayTest, TheExitDialogsButtonsAndShadeStandWhereTheLayoutPutsThem) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "internal");
+    fs::copy_file(std::string(KW_ASSETS_DIR) + "/internal/AdColor.png", dir + "internal/unit5_ads.png");
+    for (eng::Size frame : {eng::Size(1024, 768), eng::Size(1920, 1080)}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(frame.width)));
+        layout(frame);
+        layer->removeAllChildren();
+        layer->setPositionX(GlobalVar::relativeSize.x);  // a shifted caller: the dialog takes it back
+        ParviInternalAds::showExitAds(layer, [](eng::Ref*) {}, "PanelDialog.png", "ButtonClose1.png");
+        frames(40);
+        const eng::Size win = director()->getWinSize();
+        const float cx = win.width / 2;
+        eng::Node* exitLayer = layer->getChildByName("LAYER_EXIT");
+        ASSERT_NE(exitLayer, nullptr);
+        auto* menu = dynamic_cast<eng::Menu*>(exitLayer->getChildByName("MENU"));
+        ASSERT_NE(menu, nullptr);
+        auto centreOf = [&](eng::Node* n) {
+            const eng::Rect b = worldBox(n);
+            return eng::Vec2(b.getMidX(), b.getMidY());
+        };
+        struct Piece {
+            const char* picture;
+            eng::Vec2 at;
+        };
+        const Piece pieces[] = {
+            {"internal/ExitDialog/ButtonExit.png", {cx - 120, 242}},
+            {"internal/ExitDialog/ButtonInstall.png", {cx + 120, 242}},
+            {"unit5_ads.png", {cx, 434}},
+        };
+        for (const Piece& p : pieces) {
+            SCOPED_TRACE(p.picture);
+            eng::MenuItemSprite* found = nullptr;
+            for (eng::Node* c : menu->getChildren())
+                if (auto* b = dynamic_cast<eng::MenuItemSprite*>(c)) {
+                    auto* img = dynamic_cast<eng::Sprite*>(b->getNormalImage());
+                    if (img && img->getTexture() && img->getTexture()->getName().find(p.picture) != std::string::npos)
+                        found = b;
+                }
+            ASSERT_NE(found, nullptr);
+            EXPECT_NEAR(centreOf(found).x, p.at.x, 0.5);
+            EXPECT_NEAR(centreOf(found).y, p.at.y, 0.5);
+        }
+        auto* close = menu->getChildByName("CLOSE");
+        ASSERT_NE(close, nullptr);
+        EXPECT_NEAR(centreOf(close).x, cx + 723.0 / 2 - 25, 0.5);
+        EXPECT_NEAR(centreOf(close).y, win.height / 2 + 547.0 / 2 - 25, 0.5);
+        eng::Node* shade = exitLayer->getChildByTag(5);
+        ASSERT_NE(shade, nullptr);
+        EXPECT_EQ(shade->getOpacity(), 125);
+        const eng::Rect shadeBox = worldBox(shade);
+        EXPECT_NEAR(shadeBox.getMinX(), 0, 0.5);
+        EXPECT_NEAR(shadeBox.size.width, win.width, 0.5);
+        EXPECT_NEAR(shadeBox.size.height, win.height, 0.5);
+        ParviInternalAds::reset();
+        ParviInternalAds::holdDownloads(true);
+    }
+}
+
+// The unit picture and install open the language's exit unit: 5 in Indonesian, 6 in English.
+TEST_F(PromoDisplayTest, InstallOpensUnit5InIndonesianAndUnit6InEnglish) {
+    struct App : eng::Application {
+        bool applicationDidFinishLaunching() override { return true; }
+    } app;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "internal");
+    for (int unit : {5, 6})
+        fs::copy_file(std::string(KW_ASSETS_DIR) + "/internal/AdColor.png",
+                      dir + "internal/unit" + std::to_string(unit) + "_ads.png");
+    const int saved = GlobalVar::language;
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        GlobalVar::language = language;
+        ParviInternalAds::adsVector.clear();
+        for (int unit : {5, 6}) {
+            AdsStruct a;
+            a.idUnit = unit;
+            a.kind = 1;
+            a.nameUnit = "exit";
+            ParviInternalAds::adsVector.push_back(a);
+        }
+        layer->removeAllChildren();
+        ParviInternalAds::showExitAds(layer, [](eng::Ref*) {}, "PanelDialog.png", "ButtonClose1.png");
+        frames(40);
+        auto* menu = dynamic_cast<eng::Menu*>(layer->getChildByName("LAYER_EXIT")->getChildByName("MENU"));
+        ASSERT_NE(menu, nullptr);
+        eng::MenuItemSprite* install = nullptr;
+        for (eng::Node* c : menu->getChildren())
+            if (auto* b = dynamic_cast<eng::MenuItemSprite*>(c); b && shows(b->getNormalImage(), "internal/ExitDialog/ButtonInstall.png"))
+                install = b;
+        ASSERT_NE(install, nullptr);
+        captureTrace().clear();
+        install->activate();
+        auto urls = events("url");
+        ASSERT_EQ(urls.size(), 1u);
+        const std::string want = language == 1 ? "/ads_click/6/" : "/ads_click/5/";
+        EXPECT_NE(urls[0].find(want), std::string::npos) << urls[0];
+        EXPECT_EQ(countTraced(R"("op":"playEffect","name":"sfx/touch)"), 1u);
+        ParviInternalAds::reset();
+        ParviInternalAds::holdDownloads(true);
+    }
+    GlobalVar::language = saved;
+}

@@ -287,6 +287,47 @@ TEST_F(QualityControlScene, OneFingerAtATimeAndTargetsAnswerTapsUnlessBusy) {
     EXPECT_FALSE(g->boxBusy);
 }
 
+// A finger resting on the belt while another drags: the resting finger's moves and lift leave
+// the drag alone (its lift used to drop the other finger's seed back on the belt).
+TEST_F(QualityControlScene, ADragBelongsToTheFingerThatPickedTheSeedUp) {
+    Game* g = quietGame();
+    eng::SkeletonAnimation* a = spawn(g, kSick);
+    frames(60);
+    auto* d = director()->getEventDispatcher();
+    const eng::Vec2 ground = g->convertToWorldSpace(eng::Vec2(500, 330));
+    d->touchBegan(1, ground);
+    ASSERT_EQ(g->draggedIndex(), -1) << "the resting finger holds nothing";
+    d->touchBegan(2, g->convertToWorldSpace(a->getPosition()));
+    ASSERT_EQ(g->draggedIndex(), 0);
+    const size_t mark = trace->size();
+    d->touchMoved(1, ground + eng::Vec2(30, 0));
+    d->touchMoved(2, g->convertToWorldSpace(binPoint()));
+    EXPECT_EQ(g->dragSeed->getPosition(), binPoint()) << "only the dragging finger moves the seed";
+    d->touchEnded(1, ground + eng::Vec2(30, 0));
+    EXPECT_EQ(g->draggedIndex(), 0) << "the other finger's lift drops nothing";
+    EXPECT_EQ(sounds("sfx/return.ogg", mark), 0u);
+    EXPECT_FALSE(g->freeze);
+    d->touchEnded(2, g->convertToWorldSpace(binPoint()));
+    EXPECT_EQ(g->draggedIndex(), -1);
+    EXPECT_EQ(a->getOpacity(), 0) << "the sick seed went into the bin";
+    frames(40);
+    EXPECT_TRUE(queuedOrRunning(g->trashBin, 1, "TempatSampahMasukBenar"));
+
+    // The same with a cancel: the resting finger's cancel keeps the drag, the dragging one's ends it.
+    eng::SkeletonAnimation* b = spawn(g, kEvil);
+    frames(60);
+    d->touchBegan(3, ground);
+    d->touchBegan(4, g->convertToWorldSpace(b->getPosition()));
+    ASSERT_EQ(g->draggedIndex(), 0);
+    d->touchCancelled(3);
+    EXPECT_EQ(g->draggedIndex(), 0);
+    EXPECT_FALSE(b->isVisible());
+    d->touchCancelled(4);
+    EXPECT_EQ(g->draggedIndex(), -1);
+    frames(15);
+    EXPECT_TRUE(b->isVisible()) << "back on the belt";
+}
+
 // A cancelled touch (a call takes the screen) had no handler: the seed stayed hidden and no
 // other could be picked up until it reached the end.
 TEST_F(QualityControlScene, ACancelledTouchPutsTheSeedBack) {
