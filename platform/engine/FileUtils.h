@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -16,7 +18,10 @@ public:
     void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
-    // The full path of an existing file, or "" when no search path holds it.
+    // The full path of an existing file, or "" when no search path holds it. A relative name
+    // found once is not looked for again (a frame that swaps nine skeletons asked the disk
+    // dozens of times) until the search paths change or this process writes, renames or
+    // removes a file; a name not found is looked for every time.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
     static bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
@@ -44,7 +49,11 @@ public:
     std::vector<std::string> listFiles(const std::string& dir) const;
 
 private:
+    void forgetFound() const;
+
     std::vector<std::string> searchPaths_;
+    mutable std::mutex foundMutex_;  // the network thread writes files too
+    mutable std::unordered_map<std::string, std::string> found_;
     std::string writable_;
 };
 
