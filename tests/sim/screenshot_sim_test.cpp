@@ -40,13 +40,15 @@ std::string librariesLoaded(const sim::Run& run) {
     return r.err;
 }
 
-// The window module, with SDL, loads when a run first draws.
-TEST(Screenshots, AHeadlessRunLoadsNoSdlUntilItDraws) {
+// The window module, with SDL, loads when a run first draws; HTTP when a request can go out
+// (the kit's servers never resolve, so a start from the splash loads no libcurl).
+TEST(Screenshots, AHeadlessRunLoadsNoSdlAndNoCurlUntilItDraws) {
     for (const char* start : {"SceneSplash", "SceneMenu"}) {
         const std::string quiet = librariesLoaded({{"--start", start}, "wait 0.5\n"});
         EXPECT_NE(quiet.find("file=libstdc++"), std::string::npos) << "LD_DEBUG had no effect:\n" << quiet;
         EXPECT_EQ(quiet.find("file=libSDL2"), std::string::npos) << start;
         EXPECT_EQ(quiet.find("kiwadorin-window"), std::string::npos) << start;
+        EXPECT_EQ(quiet.find("file=libcurl"), std::string::npos) << start;
     }
     const std::string drawn = librariesLoaded({{"--start", "SceneMenu"}, "wait 0.5\nshot a.png\n"});
     EXPECT_NE(drawn.find("kiwadorin-window"), std::string::npos);

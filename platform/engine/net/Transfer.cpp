@@ -1,6 +1,7 @@
 #include "engine/net/Transfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Director.h"
@@ -29,6 +31,71 @@ namespace {
 
 // An answer kept in memory larger than this is given up rather than exhausting the device.
 constexpr size_t kMaxBodyInMemory = size_t(64) << 20;
+
+// libcurl, loaded with its TLS and protocol libraries the first time a transfer goes out rather
+// than at every start: a run that sends nothing, or only to hosts that never resolve, loads none.
+struct Curl {
+    bool loaded = false;
+    std::string error;  // why it could not be loaded
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+};
+
+// Loaded once and never unloaded (its TLS library keeps exit handlers of its own).
+const Curl& curl() {
+    static const Curl lib = [] {
+        Curl c;
+        void* h = dlopen(KW_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            const char* e = dlerror();
+            c.error = std::string("cannot load ") + KW_CURL_LIBRARY + (e ? std::string(": ") + e : "");
+            return c;
+        }
+        bool all = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            if (!fn && all) {
+                all = false;
+                c.error = std::string(KW_CURL_LIBRARY) + " has no " + name;
+            }
+        };
+        get(c.global_init, "curl_global_init");
+        get(c.easy_init, "curl_easy_init");
+        get(c.easy_setopt, "curl_easy_setopt");
+        get(c.easy_getinfo, "curl_easy_getinfo");
+        get(c.easy_strerror, "curl_easy_strerror");
+        get(c.easy_cleanup, "curl_easy_cleanup");
+        get(c.slist_append, "curl_slist_append");
+        get(c.slist_free_all, "curl_slist_free_all");
+        get(c.multi_init, "curl_multi_init");
+        get(c.multi_add_handle, "curl_multi_add_handle");
+        get(c.multi_remove_handle, "curl_multi_remove_handle");
+        get(c.multi_perform, "curl_multi_perform");
+        get(c.multi_info_read, "curl_multi_info_read");
+        get(c.multi_poll, "curl_multi_poll");
+        get(c.multi_wakeup, "curl_multi_wakeup");
+        get(c.multi_cleanup, "curl_multi_cleanup");
+        if (!all) return c;
+        c.global_init(CURL_GLOBAL_DEFAULT);
+        c.loaded = true;
+        return c;
+    }();
+    return lib;
+}
 
 struct Entry {
     std::string kind, url, detail;  // url redacted
@@ -101,7 +168,6 @@ public:
     }
 
     uint64_t start(TransferRequest req, Delivery deliver) {
-        globalInit();
         Entry e;
         e.kind = req.kind;
         e.url = redact(req.url);
@@ -110,15 +176,18 @@ public:
         if (req.userAgent.empty()) req.userAgent = RunnerHooks::get().userAgent;
         const bool fetchable = isFetchableUrl(req.url);
         const bool unreachable = fetchable && hostNeverResolves(req.url);
-        if (fetchable && !unreachable && !req.destination.empty()) removeStaleTempFiles(req.destination);
+        const bool noCurl = fetchable && !unreachable && !curl().loaded;
+        if (fetchable && !unreachable && !noCurl && !req.destination.empty()) removeStaleTempFiles(req.destination);
         uint64_t id;
         {
             std::lock_guard<std::mutex> lock(m_);
             id = nextId_++;
-            if (!fetchable || unreachable) {
+            if (!fetchable || unreachable || noCurl) {
                 e.done = true;
                 e.result.failure = fetchable ? Failure::Network : Failure::Address;
-                e.result.error = fetchable ? "the host is under .invalid and never resolves" : "not an http or https address";
+                e.result.error = !fetchable    ? "not an http or https address"
+                                 : unreachable ? "the host is under .invalid and never resolves"
+                                               : curl().error;
                 entries_.emplace(id, std::move(e));
                 completed_.push_back(id);
             } else {
@@ -128,7 +197,7 @@ public:
                 a->req = std::move(req);
                 pending_.push_back(a);
                 ensureThreadLocked();
-                curl_multi_wakeup(multi_);
+                curl().multi_wakeup(multi_);
             }
         }
         arm();
@@ -140,7 +209,7 @@ public:
         auto it = entries_.find(id);
         if (it == entries_.end() || it->second.cancelled) return;
         it->second.cancelled = true;
-        if (multi_) curl_multi_wakeup(multi_);
+        if (multi_) curl().multi_wakeup(multi_);
     }
 
     void shutdown() {
@@ -149,14 +218,14 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             for (auto& [id, e] : entries_) e.cancelled = true;
             stop_ = true;
-            if (multi_) curl_multi_wakeup(multi_);
+            if (multi_) curl().multi_wakeup(multi_);
             t = std::move(thread_);
         }
         if (t.joinable()) t.join();
         std::map<uint64_t, Entry> left;
         {
             std::lock_guard<std::mutex> lock(m_);
-            if (multi_) curl_multi_cleanup(multi_);
+            if (multi_) curl().multi_cleanup(multi_);
             multi_ = nullptr;
             stop_ = false;
             left.swap(entries_);
@@ -200,7 +269,7 @@ public:
         armed_ = false;
         std::lock_guard<std::mutex> lock(m_);
         for (auto& [id, e] : entries_) e.cancelled = true;
-        if (multi_) curl_multi_wakeup(multi_);
+        if (multi_) curl().multi_wakeup(multi_);
     }
 
     void pump() {
@@ -238,11 +307,6 @@ private:
         liveTempFiles_.erase(r.tempFile);
     }
 
-    static void globalInit() {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
-
     // Keeps one pump on the main-thread queue while any transfer is uncollected.
     void arm() {
         if (armed_) return;
@@ -262,12 +326,13 @@ private:
         if (thread_.joinable()) return;
         static bool atExitSet = false;
         if (!atExitSet) {
-            // After curl_global_init, so it runs before the TLS library's own exit clean-up.
+            // After curl_global_init (the loading), so it runs before the TLS library's own exit
+            // clean-up.
             atExitSet = true;
             std::atexit([] { Hub::get().shutdown(); });
         }
         stop_ = false;
-        multi_ = curl_multi_init();
+        multi_ = curl().multi_init();
         thread_ = std::thread([this, multi = multi_] { run(multi); });
     }
 
@@ -320,34 +385,34 @@ private:
             }
             a->tempFile = tmpl;
         }
-        CURL* c = a->easy = curl_easy_init();
+        CURL* c = a->easy = curl().easy_init();
         if (!c) {
             fail.failure = Failure::Network;
             fail.error = "cannot start a transfer";
             return false;
         }
-        curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(c, CURLOPT_URL, r.url.c_str());
+        curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl().easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, toMillis(r.limits.connectTimeout));
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, toMillis(r.limits.totalTimeout));
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, r.limits.lowSpeedBytes);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, r.limits.lowSpeedTime);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onWrite);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, a);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, r.userAgent.c_str());
-        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-        for (auto& h : r.headers) a->headers = curl_slist_append(a->headers, h.c_str());
-        if (a->headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, a->headers);
+        curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+        curl().easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+        curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, toMillis(r.limits.connectTimeout));
+        curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, toMillis(r.limits.totalTimeout));
+        curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, r.limits.lowSpeedBytes);
+        curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, r.limits.lowSpeedTime);
+        curl().easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
+        curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &onWrite);
+        curl().easy_setopt(c, CURLOPT_WRITEDATA, a);
+        curl().easy_setopt(c, CURLOPT_USERAGENT, r.userAgent.c_str());
+        curl().easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        for (auto& h : r.headers) a->headers = curl().slist_append(a->headers, h.c_str());
+        if (a->headers) curl().easy_setopt(c, CURLOPT_HTTPHEADER, a->headers);
         return true;
     }
 
@@ -365,9 +430,9 @@ private:
     void finish(Active* a, bool aborted, CURLcode rc, TransferResult r) {
         if (!aborted && r.failure == Failure::None && a->easy) {
             if (rc == CURLE_OK) {
-                curl_easy_getinfo(a->easy, CURLINFO_RESPONSE_CODE, &r.status);
+                curl().easy_getinfo(a->easy, CURLINFO_RESPONSE_CODE, &r.status);
                 char* redirect = nullptr;
-                if (curl_easy_getinfo(a->easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+                if (curl().easy_getinfo(a->easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
                     r.redirectUrl = redirect;
             } else if (a->writeFailed) {
                 r.failure = Failure::File;
@@ -380,7 +445,7 @@ private:
                 r.error = "the answer is too big to keep in memory";
             } else {
                 r.failure = classify(rc);
-                r.error = a->errbuf[0] ? a->errbuf : curl_easy_strerror(rc);
+                r.error = a->errbuf[0] ? a->errbuf : curl().easy_strerror(rc);
             }
         }
         if (aborted) {
@@ -401,8 +466,8 @@ private:
         } else {
             r.body = std::move(a->body);
         }
-        if (a->easy) curl_easy_cleanup(a->easy);
-        curl_slist_free_all(a->headers);
+        if (a->easy) curl().easy_cleanup(a->easy);
+        curl().slist_free_all(a->headers);
         uint64_t id = a->id;
         delete a;
         std::lock_guard<std::mutex> lock(m_);
@@ -439,12 +504,12 @@ private:
                     finish(a, false, CURLE_OK, std::move(fail));
                     continue;
                 }
-                curl_multi_add_handle(multi, a->easy);
+                curl().multi_add_handle(multi, a->easy);
                 running[a->easy] = a;
             }
             for (auto it = running.begin(); it != running.end();) {
                 if (stopping || isCancelled(it->second->id)) {
-                    curl_multi_remove_handle(multi, it->first);
+                    curl().multi_remove_handle(multi, it->first);
                     finish(it->second, true, CURLE_OK, {});
                     it = running.erase(it);
                 } else {
@@ -453,20 +518,20 @@ private:
             }
             if (stopping) break;
             int still = 0;
-            curl_multi_perform(multi, &still);
+            curl().multi_perform(multi, &still);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* easy = msg->easy_handle;
                 CURLcode rc = msg->data.result;
-                curl_multi_remove_handle(multi, easy);
+                curl().multi_remove_handle(multi, easy);
                 auto it = running.find(easy);
                 if (it == running.end()) continue;
                 Active* a = it->second;
                 running.erase(it);
                 finish(a, false, rc, {});
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
     }
 
