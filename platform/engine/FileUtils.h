@@ -38,6 +38,9 @@ public:
     // half-written file under `path`. A folder in the way is named in the log line.
     bool writeStringToFile(const std::string& data, const std::string& path) const;
     static constexpr const char* kTemporarySuffix = ".tmp-";
+    // Whether a write also waits for the disk (on by default). Off only for files that die with
+    // the process, such as a run's throw-away data folder, where the wait buys nothing.
+    void setDurableWrites(bool durable) { durable_ = durable; }
     // Removes the temporary files an interrupted write to `path` left behind.
     void removeTemporaryFilesOf(const std::string& path) const;
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const;
@@ -55,6 +58,7 @@ private:
     mutable std::mutex foundMutex_;  // the network thread writes files too
     mutable std::unordered_map<std::string, std::string> found_;
     std::string writable_;
+    bool durable_ = true;
 };
 
 }  // namespace eng
