@@ -16,14 +16,20 @@ namespace kw {
 
 namespace {
 
+#ifdef KW_WINDOW_MODULE
 // Beside the runner, so that a build's runner finds its own module wherever it was started from.
 std::string modulePath() {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ((ec ? std::filesystem::path() : self.parent_path()) / KW_WINDOW_MODULE).string();
 }
+#endif
 
 const WindowApi* loadModule(std::string& why) {
+#ifndef KW_WINDOW_MODULE
+    why = "this runner was built without its window module";
+    return nullptr;
+#else
     const std::string path = modulePath();
     // Now rather than lazily: a module that does not fit this runner fails here, not mid-run.
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -40,6 +46,7 @@ const WindowApi* loadModule(std::string& why) {
     }
     // Never unloaded: SDL keeps threads and handlers of its own until the process ends.
     return api;
+#endif
 }
 
 }  // namespace
