@@ -20,6 +20,7 @@
 #include "Window.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/SceneRegistry.h"
 #include "engine/Trace.h"
 #include "engine/net/Net.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     if (std::string err = data.prepare(opts.data); !err.empty()) return usageError(err);
     if (data.isTemporary()) trace.rewrite(data.path(), "<data>");
     if (std::string err = kw::configureEngine(opts, data.path()); !err.empty()) return usageError(err);
+    // A folder removed at exit: its writes need not wait for the disk.
+    if (data.isTemporary()) eng::FileUtils::getInstance()->setDurableWrites(false);
     kw::TraceWriter::traceSceneChanges();
     kw::TraceWriter::traceTouches();
 

@@ -514,6 +514,8 @@ void BrewingScene::chooseCreature(int n) {
     ParviAudio::playEffect("sfx/tung");
     removeHint(kHintTag);
     if (!round.chooseCreature(n)) return;
+    nextForms_ = {games::keepSkeleton(creatureFile(BrewingRound::kChild, n)),
+                  games::keepSkeleton(creatureFile(BrewingRound::kMonster, n))};
     const float rx = GlobalVar::relativeSize.x;
     eng::SkeletonAnimation* c = creatures[static_cast<size_t>(n)];
     c->setLocalZOrder(kChosenZ);
@@ -882,6 +884,7 @@ void BrewingScene::swapCreature(int stage, int voice) {
         c->setToSetupPose();
         c->setAnimation(0, creatureAnimation(stage, "Idle", round.selected), true);
     }
+    nextForms_[static_cast<size_t>(stage - BrewingRound::kChild)] = nullptr;
     afterSwap(stage);
     round.swapDone();
 }

@@ -16,6 +16,7 @@
 #include "engine/TableView.h"
 #include "frame/SceneBase.h"
 #include "games/BrewingRound.h"
+#include "spine/SkeletonData.h"
 
 namespace eng {
 class Sprite;
@@ -200,4 +201,7 @@ private:
 
     BrewingConfig config_;
     std::vector<eng::RefPtr<eng::SkeletonAnimation>> held_;  // creatures outlive their removal
+    // The chosen creature's child and monster skeletons, loaded at the choice so that no growth
+    // frame parses a file; each hold ends once its form is on.
+    std::array<eng::RefPtr<eng::SkeletonData>, 2> nextForms_{};
 };

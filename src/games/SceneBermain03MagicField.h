@@ -16,6 +16,7 @@
 #include "engine/TableView.h"
 #include "frame/SceneBase.h"
 #include "games/MagicField.h"
+#include "spine/SkeletonData.h"
 
 namespace eng {
 class SkeletonAnimation;
@@ -114,4 +115,8 @@ private:
     bool react(int plot, const char* what);
     // The last steps of a growth, once the new skeleton should be on.
     void swapForm(int plot);
+
+    // A planted creature's child and monster skeletons, loaded at planting so that no growth
+    // frame parses a file (nine may grow in one); each hold ends once its form is on.
+    std::array<std::array<eng::RefPtr<eng::SkeletonData>, 2>, kPlots> nextForms_{};
 };
