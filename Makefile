@@ -25,9 +25,9 @@ play: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Each benchmark in a process of its own; BENCH_CPU=N pins them all to CPU N.
 bench: build
-	@$(BUILD)/bench/kw_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-	  --benchmark_display_aggregates_only=true 2>&1 | grep -E 'median|Run on|CPU|^-|Benchmark'
+	@BENCH_CPU=$(BENCH_CPU) bench/run.sh $(BUILD)/bench/kw_bench
 
 # Rewrites the reference shots in tests/shots/ from the current build: only on purpose.
 shots: build
