@@ -1,6 +1,7 @@
 #include "Executor.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Dump.h"
 #include "engine/Application.h"
@@ -27,7 +28,20 @@ bool Executor::checkEnded() {
 
 namespace {
 long g_steps = 0;
+long g_scenesShown = 0;
+// Order of the last ask for a change of scene and of the last scene shown.
+long g_sceneEvents = 0, g_lastAsked = 0, g_lastShown = 0;
 }  // namespace
+
+long Executor::scenesShown() { return g_scenesShown; }
+void Executor::noteSceneShown() {
+    ++g_scenesShown;
+    g_lastShown = ++g_sceneEvents;
+}
+void Executor::noteReplaceAsked() { g_lastAsked = ++g_sceneEvents; }
+bool Executor::sceneChangePending() {
+    return g_lastAsked > g_lastShown || eng::Director::getInstance()->isInTransition();
+}
 
 long Executor::stepsTaken() { return g_steps; }
 
@@ -100,7 +114,10 @@ void Executor::foreground() {
 
 void Executor::fail(const Command& cmd, const std::string& why) {
     eng::log("%s: %s", cmd.where().c_str(), why.c_str());
+    failure_ = cmd.where() + ": " + why;
 }
+
+std::string Executor::takeFailure() { return std::exchange(failure_, std::string()); }
 
 int Executor::run(const std::vector<Command>& script) {
     // The game may end its run loop while it boots.

@@ -47,14 +47,23 @@ public:
     static long stepsTaken();
     // Steps one frame outside a script (the window's loop).
     static void stepCounted(float dt);
+    // Scenes that have become the running one in this run so far, and whether a change of scene
+    // has been asked since the last of them (`until` then waits for the new one).
+    static long scenesShown();
+    static void noteSceneShown();
+    static void noteReplaceAsked();
+    static bool sceneChangePending();
 
     // Reports a failed command on standard error and in the trace.
     void fail(const Command& cmd, const std::string& why);
+    // What the last failed command said (the live driver answers with it), "" after take.
+    std::string takeFailure();
 
 private:
     bool checkEnded();
     bool touchDown_ = false;
     bool exitTraced_ = false;
+    std::string failure_;
 };
 
 }  // namespace kw
