@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "Boot.h"
+#include "Drive.h"
+#include "Dump.h"
 #include "Executor.h"
 #include "KiwadorinSettings.h"
 #include "Options.h"
@@ -96,11 +98,19 @@ int main(int argc, char** argv) {
 
     // The trace opens first, so that what the set-up writes and logs (--lang) is in it.
     kw::TraceWriter trace;
-    if (std::string err = trace.open(opts.trace); !err.empty()) return usageError("option --trace: " + err);
+    const bool drive = kw::driving(opts);
+    // The driver's answers own standard output.
+    if (drive && opts.trace == "-") return usageError("option --drive answers on standard output: give --trace a file");
+    if (drive && !opts.script.empty()) return usageError("option --drive reads its commands from standard input: drop --script");
+    if (std::string err = trace.open(drive && opts.trace.empty() ? "/dev/null" : opts.trace); !err.empty())
+        return usageError("option --trace: " + err);
     kw::setOutputFolderFrom(opts.trace);
     kw::DataDir data;
     if (std::string err = data.prepare(opts.data); !err.empty()) return usageError(err);
-    if (data.isTemporary()) trace.rewrite(data.path(), "<data>");
+    if (data.isTemporary()) {
+        trace.rewrite(data.path(), "<data>");
+        kw::dumpRewrite(data.path(), "<data>");
+    }
     if (std::string err = kw::configureEngine(opts, data.path()); !err.empty()) return usageError(err);
     kw::TraceWriter::traceSceneChanges();
 
@@ -119,7 +129,7 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         kw::Executor ex;
-        status = ex.run(script);
+        status = drive ? kw::drive(ex, std::cin, stdout) : ex.run(script);
         if (!opts.headless && status == 0) kw::runWindowUntilClosed(recording);
     }
     kw::Recorder::get().finish();
