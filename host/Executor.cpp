@@ -28,6 +28,7 @@ bool Executor::checkEnded() {
 
 namespace {
 long g_steps = 0;
+bool g_inStep = false;
 long g_scenesShown = 0;
 // Order of the last ask for a change of scene and of the last scene shown.
 long g_sceneEvents = 0, g_lastAsked = 0, g_lastShown = 0;
@@ -47,8 +48,12 @@ long Executor::stepsTaken() { return g_steps; }
 
 void Executor::stepCounted(float dt) {
     ++g_steps;
+    g_inStep = true;
     eng::Director::getInstance()->step(dt);
+    g_inStep = false;
 }
+
+bool Executor::inStep() { return g_inStep; }
 
 bool Executor::frame() {
     if (checkEnded()) return false;

@@ -47,6 +47,8 @@ public:
     static long stepsTaken();
     // Steps one frame outside a script (the window's loop).
     static void stepCounted(float dt);
+    // True while a frame is being stepped (what happens then belongs to the frame counted last).
+    static bool inStep();
     // Scenes that have become the running one in this run so far, and whether a change of scene
     // has been asked since the last of them (`until` then waits for the new one).
     static long scenesShown();

@@ -110,14 +110,26 @@ void Recorder::input(const eng::input::Event& e) {
 
 void Recorder::command(const std::string& line) { put(line); }
 
+void Recorder::timing(const std::string& line) {
+    // During a frame: a replay gives it before that frame, as it gives the inputs.
+    long now = Executor::stepsTaken() - base_ - (Executor::inStep() ? 1 : 0);
+    write(std::max(now, lastFrame_), line);
+}
+
+void Recorder::note(const std::string& text) { write(Executor::stepsTaken() - base_, "# " + text); }
+
 void Recorder::put(const std::string& line) {
     long now = Executor::stepsTaken() - base_;
     ++count_;
     recent_.push_back({now, line});
     if (recent_.size() > kRecentKept) recent_.pop_front();
+    write(now, line);
+}
+
+void Recorder::write(long frame, const std::string& line) {
     if (!file_) return;
-    std::fputs((framesLines(now - lastFrame_) + line + "\n").c_str(), file_);
-    lastFrame_ = now;
+    std::fputs((framesLines(frame - lastFrame_) + line + "\n").c_str(), file_);
+    lastFrame_ = frame;
     // Line by line: a recording survives a crash of the game up to its last input.
     std::fflush(file_);
 }
