@@ -6,6 +6,7 @@
 #include "Options.h"
 #include "Output.h"
 #include "Script.h"
+#include "WindowGone.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/render/Renderer.h"
@@ -30,32 +31,47 @@ std::string openWindow(Options& o) {
     return "";
 }
 
-void startWindowMode() {
-    // Null when no sound card opens: the recording back end then stays, and the game is silent.
-    if (auto sound = eng::render::makeSdlAudioBackend()) eng::AudioEngine::getInstance()->setBackend(std::move(sound));
-    eng::Director::getInstance()->onDraw = [](eng::Scene* s) { renderer().showFrame(s); };
-}
-
 namespace {
 // A script that ends with `quit` closes the window too; one that just runs out hands the game
 // over to the person at the window.
 bool quitAsked = false;
+// Closed while a script played: the run ends there, as when the game ends its run loop.
+bool closedDuringScript = false;
 }  // namespace
 
+void startWindowMode() {
+    // Null when no sound card opens: the recording back end then stays, and the game is silent.
+    if (auto sound = eng::render::makeSdlAudioBackend()) eng::AudioEngine::getInstance()->setBackend(std::move(sound));
+    eng::Director::getInstance()->onDraw = [](eng::Scene* s) {
+        keepWatchingWindow();
+        if (!renderer().showFrame(s) && !closedDuringScript) {
+            closedDuringScript = true;
+            eng::Director::getInstance()->end();
+        }
+    };
+}
+
 void runWindowUntilClosed(bool fixedFrames) {
-    if (quitAsked) return;
+    if (quitAsked || closedDuringScript) return;
     auto* d = eng::Director::getInstance();
     // From here the window loop draws; the script's per-frame drawing would draw twice.
     d->onDraw = nullptr;
     // A recorded session replays headless in frames of 1/60 s; real frame lengths would drift.
     if (fixedFrames)
-        renderer().runWindow([](float) { Executor::stepCounted(Executor::kFrame); });
+        renderer().runWindow([](float) {
+            keepWatchingWindow();
+            Executor::stepCounted(Executor::kFrame);
+        });
     else
-        renderer().runWindow([](float dt) { Executor::stepCounted(dt); });
+        renderer().runWindow([](float dt) {
+            keepWatchingWindow();
+            Executor::stepCounted(dt);
+        });
 }
 
 void endWindowMode() {
     eng::AudioEngine::getInstance()->setBackend(nullptr);
+    if (windowWentAway()) return;
     renderer().closeWindow();
     SDL_Quit();
 }

@@ -3,6 +3,8 @@
 // at its real pace and the game is then played with the mouse. Exit status: 0 done, 1 a
 // command failed (an `until` that timed out), 2 a bad option or script line, or no window.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,10 +18,12 @@
 #include "KiwadorinSettings.h"
 #include "Options.h"
 #include "Output.h"
+#include "NetReplay.h"
 #include "Recorder.h"
 #include "Script.h"
 #include "TraceWriter.h"
 #include "Window.h"
+#include "WindowGone.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/SceneRegistry.h"
@@ -119,8 +123,18 @@ int main(int argc, char** argv) {
     const bool recording = record != opts.extra.end();
     if (std::string err = kw::Recorder::get().start(recording ? record->second : "", opts); !err.empty())
         return usageError(err);
+    kw::prepareNetReplay(script, recording);
 
-    if (!opts.headless) kw::startWindowMode();
+    if (!opts.headless) {
+        kw::startWindowMode();
+        kw::watchWindowGone([&data] {
+            kw::Recorder::get().finish();
+            if (data.isTemporary()) {
+                std::error_code ec;
+                std::filesystem::remove_all(data.path(), ec);
+            }
+        });
+    }
 
     std::unique_ptr<eng::Application> app;
     int status = 0;
@@ -141,5 +155,14 @@ int main(int argc, char** argv) {
     eng::net::shutdown();
     app.reset();
     if (!opts.headless) kw::endWindowMode();
+    if (kw::windowWentAway()) {
+        // The video driver's own shutdown at exit would end the process on the lost window.
+        if (data.isTemporary()) {
+            std::error_code ec;
+            std::filesystem::remove_all(data.path(), ec);
+        }
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
