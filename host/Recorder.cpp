@@ -7,6 +7,7 @@
 #include "Executor.h"
 #include "Options.h"
 #include "Script.h"
+#include "engine/Application.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Trace.h"
 
@@ -81,6 +82,9 @@ void Recorder::input(const eng::input::Event& e) {
     bool touch = e.kind == Kind::TouchBegan || e.kind == Kind::TouchMoved || e.kind == Kind::TouchEnded ||
                  e.kind == Kind::TouchCancelled;
     if (touch && e.touchId != Executor::kTouchId) return;
+    // A touch dismisses the desktop's message box, as tapping its button would (every touch of the
+    // run, script, window or monkey, passes here).
+    if (e.kind == Kind::TouchBegan) eng::DesktopHost::get().message.shown = false;
     switch (e.kind) {
         case Kind::TouchBegan:
             if (touchDown_) put("cancel");  // as the dispatcher does with a second began

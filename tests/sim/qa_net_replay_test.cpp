@@ -102,6 +102,36 @@ TEST(NetReplay, ARecordingWhoseServerIsGoneSaysSo) {
     EXPECT_NE(noWorker.err.find("no worker \"nobody\" has started"), std::string::npos) << noWorker.err;
 }
 
+// The web-view stand-in draws the page's address and title, and the message box when one is up,
+// so that a shot of a page scene shows which page it is and a failed page is not a blank screen.
+TEST(WebViewStandIn, ShotsShowThePagesTitleAndTheMessageBox) {
+    sim::TempDir refs;
+    const std::string ref = refs.path() + "/page.png";
+    auto pageShot = [&](const std::string& title, bool update) {
+        PromoServer promo;
+        promo.server.route("/brand/pirunandfriends", {200, "<html><head><title>" + title + "</title></head></html>"});
+        std::vector<std::string> args = plus(promo.args(), {"--window", "640x480", "--start", "SceneMore"});
+        if (update) args.push_back("--update-shots");
+        return sim::run({args, "net-idle 10\nwait 1\nexpect-shot " + ref + "\n"});
+    };
+    ASSERT_EQ(pageShot("Apps", true).status, 0);
+    EXPECT_EQ(pageShot("Apps", false).status, 0);
+    sim::Result other = pageShot("Other apps", false);
+    EXPECT_EQ(other.status, 1) << "another title looks the same";
+
+    // The default more-apps server never resolves: the page fails and the system's message box is up.
+    const std::string failed = refs.path() + "/failed.png";
+    sim::Result up = sim::run({{"--window", "640x480", "--start", "SceneMore", "--update-shots"},
+                               "wait 1\nexpect-shot " + failed + "\n"});
+    ASSERT_EQ(up.status, 0) << up.err;
+    ASSERT_NE(up.find("message", "text", "Connection Failed"), nullptr) << up.traceText.substr(0, 800);
+    // A touch dismisses it: the frame then differs in the middle of the window.
+    sim::Result gone = sim::run({{"--window", "640x480", "--start", "SceneMore"},
+                                 "wait 1\ntap 5 5\nexpect-shot " + failed + "\n"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("in the box x "), std::string::npos) << gone.err;
+}
+
 // A window under a virtual display, the house ads fetched from a local server while the mouse
 // plays, then the recording replayed headless.
 TEST(NetReplay, AWindowSessionWithALocalPromoServerReplaysHeadlessToTheSameTrace) {
