@@ -69,6 +69,13 @@ int drive(Executor& ex, std::istream& in, std::FILE* out) {
             o = c.def->run(ex, c);
             if (o != Outcome::Next) break;
         }
+        // A failure the run goes on after (an expect-shot's mismatch) is answered as one too.
+        std::string later = o == Outcome::Fail ? std::string() : ex.takeFailure();
+        if (!later.empty()) {
+            answer(out, false, later);
+            if (o == Outcome::Quit || ex.ended()) return 1;
+            continue;
+        }
         if (o == Outcome::Fail) {
             std::string why = ex.takeFailure();
             answer(out, false, why.empty() ? "<drive>:" + std::to_string(lineNo) + ": " + shown(line) + ": failed" : why);

@@ -122,18 +122,26 @@ void Executor::fail(const Command& cmd, const std::string& why) {
     failure_ = cmd.where() + ": " + why;
 }
 
+void Executor::failAtEnd(const Command& cmd, const std::string& why) {
+    fail(cmd, why);
+    failedOnTheWay_ = true;
+}
+
 std::string Executor::takeFailure() { return std::exchange(failure_, std::string()); }
 
 int Executor::run(const std::vector<Command>& script) {
     // The game may end its run loop while it boots.
     if (checkEnded()) return 0;
-    for (const Command& cmd : script) {
-        Outcome o = cmd.def->run(*this, cmd);
-        if (o == Outcome::Fail) return 1;
-        if (o == Outcome::Quit) return 0;
-        if (checkEnded()) return 0;
-    }
-    return 0;
+    const int done = [&] {
+        for (const Command& cmd : script) {
+            Outcome o = cmd.def->run(*this, cmd);
+            if (o == Outcome::Fail) return 1;
+            if (o == Outcome::Quit) return 0;
+            if (checkEnded()) return 0;
+        }
+        return 0;
+    }();
+    return failedOnTheWay_ ? 1 : done;
 }
 
 }  // namespace kw

@@ -58,6 +58,9 @@ public:
 
     // Reports a failed command on standard error and in the trace.
     void fail(const Command& cmd, const std::string& why);
+    // The same for a failure the script goes on after (every expect-shot of a run is compared);
+    // the run then exits 1 at its end.
+    void failAtEnd(const Command& cmd, const std::string& why);
     // What the last failed command said (the live driver answers with it), "" after take.
     std::string takeFailure();
 
@@ -66,6 +69,7 @@ private:
     bool touchDown_ = false;
     bool exitTraced_ = false;
     std::string failure_;
+    bool failedOnTheWay_ = false;
 };
 
 }  // namespace kw

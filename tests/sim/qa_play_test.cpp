@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -276,6 +277,21 @@ TEST(Monkey, StayKeepsItToItsSceneAndAFailureReplaysToTheSameCheck) {
     sim::Result again = sim::run({args, script});
     EXPECT_EQ(again.status, 1) << again.err.substr(0, 400);
     EXPECT_NE(again.err.find("monkey-check live-nodes: check live-nodes broke"), std::string::npos) << again.err.substr(0, 600);
+}
+
+// --- the README's list of scenes
+
+TEST(Readme, ItsListOfScenesIsTheOneListScenesPrints) {
+    const std::string readme = slurp(std::string(KW_SOURCE_DIR) + "/README.md");
+    size_t from = readme.find("Scenes the runner knows");
+    ASSERT_NE(from, std::string::npos);
+    size_t to = readme.find("\n\n", readme.find("\n- ", from));
+    std::vector<std::string> listed;
+    const std::string block = readme.substr(from, to - from);
+    std::regex name("`(Scene[A-Za-z0-9]+)`");
+    for (std::sregex_iterator it(block.begin(), block.end(), name), end; it != end; ++it) listed.push_back((*it)[1]);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, sim::registeredScenes());
 }
 
 // --- comments

@@ -395,7 +395,18 @@ TEST(ExpectShot, PassesOnItsOwnFrameAndFailsWithAMarkedDifferenceOtherwise) {
     EXPECT_EQ(moved.status, 1);
     EXPECT_NE(moved.err.find("of the pixels differ from"), std::string::npos) << moved.err;
     EXPECT_NE(moved.err.find("in the box x "), std::string::npos) << moved.err;
-    EXPECT_TRUE(fs::exists(moved.dir + "/menu.diff.png")) << moved.err;
+    EXPECT_TRUE(fs::exists(moved.dir + "/menu-line4.diff.png")) << moved.err;
+
+    // Every mismatch of a run is reported, each with its own picture, and the run goes to its end.
+    sim::Result both = sim::run({{"--window", "640x480", "--start", "SceneMenu"},
+                                 "wait 2\ntap 683 250\nwait 1\nexpect-shot " + ref + "\nwait 0.5\nexpect-shot " + ref +
+                                     "\ndump end.json\n"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_NE(both.err.find("script.txt:4: expect-shot"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("script.txt:6: expect-shot"), std::string::npos) << both.err;
+    EXPECT_TRUE(fs::exists(both.dir + "/menu-line4.diff.png"));
+    EXPECT_TRUE(fs::exists(both.dir + "/menu-line6.diff.png"));
+    EXPECT_TRUE(fs::exists(both.dir + "/end.json"));
 
     sim::Result loose = sim::run({{"--window", "640x480", "--start", "SceneMenu"},
                                   "wait 2\ntap 683 250\nwait 1\nexpect-shot " + ref + " 1\n"});
