@@ -204,7 +204,8 @@ void printCommandHelp(std::FILE* to) {
     std::fprintf(to,
                  "script commands (one a line, '#' at the start or after a blank starts a comment; seconds are game time, advanced in\n"
                  "frames of 1/60 s; points are design points, origin bottom-left; only wait, frames, tap,\n"
-                 "drag and until advance time, the others act before the next frame):\n");
+                 "drag, tap-on, drag-on, until, until-shown, net-idle and the monkey's commands advance time,\n"
+                 "the others act before the next frame):\n");
     for (auto* def : commandTable()) printHelpRow(to, usage(*def), def->help);
 }
 

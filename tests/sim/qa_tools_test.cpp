@@ -119,6 +119,26 @@ std::string withoutCatalogue(const std::string& text) {
 
 std::string traceOf(const sim::Result& r) { return withoutCatalogue(r.traceText); }
 
+// A recording's inputs: without the frames at which the network's answers and the workers' firings
+// came, which follow the clock. Frames between inputs are added up again.
+std::string inputsOf(const std::string& recording) {
+    std::string out;
+    long frames = 0;
+    std::istringstream lines(recording);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("net-answer ", 0) == 0 || l.rfind("worker ", 0) == 0) continue;
+        if (l.rfind("frames ", 0) == 0) {
+            frames += std::stol(l.substr(7));
+            continue;
+        }
+        if (frames) out += "frames " + std::to_string(frames) + "\n";
+        frames = 0;
+        out += l + "\n";
+    }
+    if (frames) out += "frames " + std::to_string(frames) + "\n";
+    return out;
+}
+
 TEST(RecordReplay, AScriptedMatchThreeRoundReplaysToTheSameTrace) {
     const std::string script =
         "wait 1.5\ntap 600 300\nwait 0.4\ntap 700 400\ndrag 400 200 900 500 0.5\nkey back\nbackground\nwait 0.3\n"
@@ -143,7 +163,7 @@ TEST(RecordReplay, HostEventsAreRecordedAsWritten) {
                                 "wait 0.5\nhost onAppPaused\nwait 0.5\nhost onAppResumed\nwait 0.5\n"});
     ASSERT_EQ(rec.status, 0) << rec.err;
     std::string recording = rec.file("rec.script");
-    EXPECT_NE(recording.find("frames 30\nhost onAppPaused\nframes 30\nhost onAppResumed\nframes 30\n"),
+    EXPECT_NE(inputsOf(recording).find("frames 30\nhost onAppPaused\nframes 30\nhost onAppResumed\nframes 30\n"),
               std::string::npos)
         << recording;
     sim::Result replay = sim::run({{"--start", "SceneMenu"}, recording});
@@ -170,12 +190,7 @@ TEST(RecordReplay, ARecordingIsWrittenLineByLineSoAKilledRunKeepsItsInputs) {
     ::kill(pid, SIGKILL);
     int st = 0;
     ::waitpid(pid, &st, 0);
-    // (what came from the network and the workers is in it too, at its frames)
-    std::string inputs;
-    std::istringstream lines(text);
-    for (std::string l; std::getline(lines, l);)
-        if (l.rfind("net-answer ", 0) != 0 && l.rfind("worker ", 0) != 0) inputs += l + "\n";
-    EXPECT_NE(inputs.find("down 100 100\nframes 1\nup 100 100\nframes 60\nkey back\n"), std::string::npos) << text;
+    EXPECT_NE(inputsOf(text).find("down 100 100\nframes 1\nup 100 100\nframes 60\nkey back\n"), std::string::npos) << text;
 }
 
 // A window under a virtual display, played with synthetic mouse events, then replayed headless.
@@ -333,8 +348,9 @@ TEST(Monkey, ItsPlayReplaysFromTheRecordingAndLeavesTheGamesDrawsAlone) {
 
 TEST(Monkey, TheSameSeedPlaysTheSameAndAnotherPlaysOtherwise) {
     auto play = [](const char* seed) {
-        return sim::run({{"--start", "ScenePilihBermain", "--record", "rec.script"}, std::string("monkey 20 ") + seed + "\n"})
-            .file("rec.script");
+        return inputsOf(
+            sim::run({{"--start", "ScenePilihBermain", "--record", "rec.script"}, std::string("monkey 20 ") + seed + "\n"})
+                .file("rec.script"));
     };
     std::string a = play("5"), b = play("5"), c = play("6");
     EXPECT_EQ(a, b);
