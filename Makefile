@@ -33,8 +33,10 @@ bench: build
 shots: build
 	@scripts/shots.sh $(BUILD) update
 
-# Every scene's settled opening screen in three window shapes, side by side in $(BUILD)/gallery/index.html.
-gallery: build
+# Every scene's settled opening screen in three window shapes, side by side in $(BUILD)/gallery/index.html;
+# an existing build's runner is used as it is.
+gallery:
+	@[ -x $(BUILD)/kiwadorin ] || $(MAKE) --no-print-directory build
 	@scripts/shots.sh $(BUILD) gallery
 
 clean:

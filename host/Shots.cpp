@@ -71,10 +71,10 @@ Outcome runExpectShot(Executor& ex, const Command& c) {
         return Outcome::Fail;
     }
     if (ref.width != frame.width || ref.height != frame.height) {
-        ex.fail(c, "the reference " + file + " is " + std::to_string(ref.width) + "x" + std::to_string(ref.height) +
+        ex.failAtEnd(c, "the reference " + file + " is " + std::to_string(ref.width) + "x" + std::to_string(ref.height) +
                        ", the frame is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
                        " (run with the --window the reference was made with)");
-        return Outcome::Fail;
+        return Outcome::Next;
     }
     long differing = 0;
     int x0 = frame.width, y0 = frame.height, x1 = -1, y1 = -1;
@@ -92,21 +92,23 @@ Outcome runExpectShot(Executor& ex, const Command& c) {
         }
     const double fraction = static_cast<double>(differing) / (static_cast<double>(frame.width) * frame.height);
     if (fraction <= tolerance) return Outcome::Next;
-    std::string diffName = std::filesystem::path(file).filename().replace_extension(".diff.png").string();
+    // Named after the script line: two comparisons with one reference keep both differences.
+    std::string diffName = std::filesystem::path(file).stem().string() + "-line" + std::to_string(c.line) + ".diff.png";
     std::string diff = besideOutput(diffName);
     bool written = w->savePng(marked, diff);
     char msg[256];
     std::snprintf(msg, sizeof msg, "%.4f of the pixels differ from %s (at most %g allowed), in the box x %d y %d w %d h %d "
                                    "(pixels from the top left)",
                   fraction, file.c_str(), tolerance, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-    ex.fail(c, std::string(msg) + (written ? "; the frame with them marked is " + diff : "; cannot write " + diff));
-    return Outcome::Fail;
+    // Every comparison of the run is made and reported; the run exits 1 at its end.
+    ex.failAtEnd(c, std::string(msg) + (written ? "; the frame with them marked is " + diff : "; cannot write " + diff));
+    return Outcome::Next;
 }
 
 CommandRow expectShot{{"expect-shot", "FILE [TOL]",
                        "compare the current frame with a PNG: at most TOL (default 0.001) of the pixels may differ; "
-                       "else exit 1 naming the fraction and the box, and write FILE's name with .diff.png beside the "
-                       "run's output, the differing pixels marked",
+                       "else report the fraction and the box, write FILE's name with -lineN.diff.png (N the script "
+                       "line) beside the run's output, the differing pixels marked, go on, and exit 1 at the end",
                        [](Command& c, ParseState&) -> std::string {
                            double t = 0;
                            if (c.strs.size() > 1 && !readTolerance(c.strs[1], t))

@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "Script.h"
 #include "WindowApi.h"
+#include "WindowGone.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 
@@ -51,11 +52,28 @@ const WindowApi* loadModule(std::string& why) {
 
 }  // namespace
 
+namespace {
+const WindowApi* g_loadedModule = nullptr;
+}  // namespace
+
 const WindowApi* windowModule(std::string& why) {
     static std::string loadError;
-    static const WindowApi* api = loadModule(loadError);
+    static const WindowApi* api = g_loadedModule = loadModule(loadError);
     if (!api) why = loadError;
     return api;
+}
+
+// The window module's watch, once it is loaded (a run without a window has nothing to watch).
+void watchWindowGone(std::function<void()> finish) {
+    std::string why;
+    if (const WindowApi* w = windowModule(why)) w->watchWindowGone(std::move(finish));
+}
+
+// Neither loads the module: a run that never opened a window has none to ask.
+bool windowWentAway() { return g_loadedModule && g_loadedModule->windowWentAway(); }
+
+void keepWatchingWindow() {
+    if (g_loadedModule) g_loadedModule->keepWatchingWindow();
 }
 
 std::string openWindow(Options& o) {
@@ -65,33 +83,47 @@ std::string openWindow(Options& o) {
     return w->openWindow("Kiwadorin", o.windowW, o.windowH);
 }
 
+namespace {
+// A script that ends with `quit` closes the window too; one that just runs out hands the game
+// over to the person at the window.
+bool quitAsked = false;
+// Closed while a script played: the run ends there, as when the game ends its run loop.
+bool closedDuringScript = false;
+}  // namespace
+
 void startWindowMode() {
     std::string why;
     const WindowApi* w = windowModule(why);
     if (!w) return;
     // Null when no sound card opens: the recording back end then stays, and the game is silent.
     if (auto sound = w->makeSound()) eng::AudioEngine::getInstance()->setBackend(std::move(sound));
-    eng::Director::getInstance()->onDraw = [w](eng::Scene* s) { w->showFrame(s); };
+    eng::Director::getInstance()->onDraw = [w](eng::Scene* s) {
+        w->keepWatchingWindow();
+        if (!w->showFrame(s) && !closedDuringScript) {
+            closedDuringScript = true;
+            eng::Director::getInstance()->end();
+        }
+    };
 }
-
-namespace {
-// A script that ends with `quit` closes the window too; one that just runs out hands the game
-// over to the person at the window.
-bool quitAsked = false;
-}  // namespace
 
 void runWindowUntilClosed(bool fixedFrames) {
     std::string why;
     const WindowApi* w = windowModule(why);
-    if (quitAsked || !w) return;
+    if (quitAsked || closedDuringScript || !w) return;
     auto* d = eng::Director::getInstance();
     // From here the window loop draws; the script's per-frame drawing would draw twice.
     d->onDraw = nullptr;
     // A recorded session replays headless in frames of 1/60 s; real frame lengths would drift.
     if (fixedFrames)
-        w->runWindow([](float) { Executor::stepCounted(Executor::kFrame); });
+        w->runWindow([w](float) {
+            w->keepWatchingWindow();
+            Executor::stepCounted(Executor::kFrame);
+        });
     else
-        w->runWindow([](float dt) { Executor::stepCounted(dt); });
+        w->runWindow([w](float dt) {
+            w->keepWatchingWindow();
+            Executor::stepCounted(dt);
+        });
 }
 
 void endWindowMode() {

@@ -20,7 +20,7 @@ namespace kw {
 
 struct WindowApi {
     // Changes whenever the table does, so that a runner never calls a module of another build.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     int version = kVersion;
 
     // Opens the window at about w x h (smaller when the screen is) and sets w and h to its
@@ -39,6 +39,11 @@ struct WindowApi {
     bool (*saveScreenshot)(eng::Scene* scene, const std::string& pngPath);
     bool (*loadPng)(const std::string& path, eng::render::Image& out, std::string& why);
     bool (*savePng)(const eng::render::Image& image, const std::string& path);
+    // A window the window manager takes away (see window/WindowGone.cpp): watched from the
+    // window's opening, re-armed once a frame; whether it went away under the runner.
+    void (*watchWindowGone)(std::function<void()> finish);
+    void (*keepWatchingWindow)();
+    bool (*windowWentAway)();
 };
 
 }  // namespace kw

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "../WindowApi.h"
+#include "WindowGone.h"
 #include "engine/AudioEngine.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlAudio.h"
@@ -29,6 +30,9 @@ std::string openWindow(const std::string& title, int& w, int& h) {
 }
 
 void closeWindow() {
+    // A window destroyed under the runner: the video driver would ask the display about it
+    // and end the process on the answer.
+    if (kw::module::windowWentAway()) return;
     renderer().closeWindow();
     SDL_Quit();
 }
@@ -78,6 +82,9 @@ const kw::WindowApi api = [] {
     a.saveScreenshot = [](eng::Scene* s, const std::string& png) { return renderer().saveScreenshot(s, png); };
     a.loadPng = loadPng;
     a.savePng = savePng;
+    a.watchWindowGone = kw::module::watchWindowGone;
+    a.keepWatchingWindow = kw::module::keepWatchingWindow;
+    a.windowWentAway = kw::module::windowWentAway;
     return a;
 }();
 

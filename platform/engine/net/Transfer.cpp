@@ -216,22 +216,46 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             n = completed_.size();
         }
+        // A replay delivers only what its recording reached, in the recording's order.
+        std::vector<uint64_t> ranked;
+        if (rank_) {
+            std::lock_guard<std::mutex> lock(m_);
+            for (uint64_t id : completed_)
+                if (rank_(id) >= 0) ranked.push_back(id);
+            std::stable_sort(ranked.begin(), ranked.end(), [this](uint64_t a, uint64_t b) { return rank_(a) < rank_(b); });
+            n = ranked.size();
+        }
         // One at a time: a delivery may cancel a transfer whose answer is also waiting.
         for (size_t i = 0; i < n; ++i) {
             Entry e;
+            uint64_t id;
             {
                 std::lock_guard<std::mutex> lock(m_);
                 if (completed_.empty()) break;
-                auto it = entries_.find(completed_.front());
-                completed_.pop_front();
+                id = rank_ ? ranked[i] : completed_.front();
+                auto at = std::find(completed_.begin(), completed_.end(), id);
+                if (at == completed_.end()) continue;
+                completed_.erase(at);
+                auto it = entries_.find(id);
                 if (it == entries_.end()) continue;
                 e = std::move(it->second);
                 entries_.erase(it);
             }
+            if (delivered_) delivered_(id);
             if (e.deliver) e.deliver(e.result, e.cancelled);
             released(e.result);
         }
         arm();
+    }
+
+    void setHooks(std::function<void(uint64_t)> delivered, std::function<long(uint64_t)> rank) {
+        delivered_ = std::move(delivered);
+        rank_ = std::move(rank);
+    }
+
+    bool waiting(uint64_t id) {
+        std::lock_guard<std::mutex> lock(m_);
+        return std::find(completed_.begin(), completed_.end(), id) != completed_.end();
     }
 
 private:
@@ -510,6 +534,8 @@ private:
     std::thread thread_;
     uint64_t nextId_ = 1;
     bool armed_ = false;  // main thread only
+    std::function<void(uint64_t)> delivered_;  // main thread only
+    std::function<long(uint64_t)> rank_;
 };
 
 PumpToken::~PumpToken() {
@@ -528,6 +554,12 @@ size_t workerThreadCount() { return detail::Hub::get().threads(); }
 size_t pendingTransfers() { return detail::Hub::get().pending(); }
 
 std::vector<Activity> inFlight() { return detail::Hub::get().activity(); }
+
+void setDeliveryHooks(std::function<void(uint64_t)> delivered, std::function<long(uint64_t)> rank) {
+    detail::Hub::get().setHooks(std::move(delivered), std::move(rank));
+}
+
+bool isAnswerWaiting(uint64_t number) { return detail::Hub::get().waiting(number); }
 size_t inFlightCount() { return inFlight().size(); }
 
 std::string describeInFlight() {
