@@ -174,16 +174,18 @@ TEST_F(MainMenuTest, ASecondTapDuringTheAnimationFallsThroughAndOnlyTheTapTrackC
     both.size = Size(std::min(cloud.getMaxX(), sun.getMaxX()) - both.origin.x, std::min(cloud.getMaxY(), sun.getMaxY()) - both.origin.y);
     ASSERT_GT(both.size.width, 0);
     ASSERT_GT(both.size.height, 0) << "the kit's cloud and sun overlap";
+    // Near the overlap's top: a monster's box, swaying with its idle loop, reaches its lower part.
+    const Vec2 spot(both.getMidX(), both.getMaxY() - 2);
     auto& lines = captureTrace();
-    tapAt(centre(both));
+    tapAt(spot);
     EXPECT_TRUE(m->cloudBusy);
     EXPECT_FALSE(m->sunBusy);
-    tapAt(centre(both));
+    tapAt(spot);
     EXPECT_TRUE(m->sunBusy);
     EXPECT_EQ(effects("sfx/awan_menu"), 1u);
     EXPECT_EQ(effects("sfx/matahari_menu"), 1u);
     lines.clear();
-    tapAt(centre(both));  // both busy: nothing reacts
+    tapAt(spot);  // both busy: nothing reacts
     EXPECT_TRUE(linesWith(lines, {"\"op\":\"playEffect\""}).empty());
 
     // an idle loop that ends (replaced here) leaves the busy flag alone
