@@ -364,3 +364,48 @@ TEST_F(SkeletonPoseTest, DumpListsTracksAndBonesInSkeletonSpace) {
     for (const char* k : {"a", "b", "c", "d"}) EXPECT_TRUE(bones[2][k].IsNumber()) << k;
     EXPECT_NEAR(bones[1]["a"].GetDouble(), -kR, 1e-3);
 }
+
+// The hand-made character of tests/unit/skeletons (make_pirun.py): a 4.2 export with weighted
+// and plain meshes, IK and every kind of key the generator writes.
+TEST_F(SkeletonPoseTest, HandMadeCharacterLoadsWholePosesAndDraws) {
+    std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).find_last_of('/')) + "/skeletons/spine/";
+    auto read = [](const std::string& path) {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    std::string error;
+    SkeletonData* d = SkeletonData::parse(read(dir + "Pirun.json"), read(dir + "Pirun.atlas"), error);
+    ASSERT_NE(d, nullptr) << error;
+    EXPECT_EQ(d->getGeneration(), 4);
+    EXPECT_TRUE(d->getUnsupported().empty()) << d->getUnsupported().front();
+    EXPECT_EQ(d->getBones().size(), 11u);
+    const AttachmentData* body = d->findAttachment(d->findSlot("body"), "body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->weighted && body->drawable);
+    auto* s = SkeletonAnimation::createWithData(d);
+    SkeletonAnimation::DrawList list;
+    for (const char* anim : {"PirunIdle", "PirunKlik1", "PirunKlik2"}) {
+        SCOPED_TRACE(anim);
+        ASSERT_TRUE(s->setAnimation(0, anim, true));
+        for (int f = 0; f < 90; ++f) {
+            s->update(1.0f / 60);
+            s->buildDrawList(list);
+            ASSERT_EQ(list.pieces.size(), 11u);
+            for (const Vec2& p : list.positions) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        }
+    }
+    // At setup the right arm cannot reach its target: IK holds it straight toward it.
+    s->clearTracks();
+    const auto* arm = s->findBone("armR");
+    const auto* fore = s->findBone("forearmR");
+    const auto* target = s->findBone("handTarget");
+    float tipX = fore->worldX + 80 * fore->a, tipY = fore->worldY + 80 * fore->c;
+    float dx = target->worldX - arm->worldX, dy = target->worldY - arm->worldY;
+    EXPECT_NEAR(std::hypot(tipX - arm->worldX, tipY - arm->worldY), 170, 1e-2);
+    EXPECT_NEAR((tipX - arm->worldX) * dy - (tipY - arm->worldY) * dx, 0, 1e-1) << "on the line to the target";
+}
