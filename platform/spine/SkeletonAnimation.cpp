@@ -93,7 +93,7 @@ void SkeletonAnimation::swapData(SkeletonData* data, float scale, const std::str
     // The new data is in place before the listener hears of the ended entries, so whatever it
     // starts in answer plays on the new skeleton (and it may remove this node: nothing follows).
     for (auto& [index, t] : tracks_)
-        if (t.running) pendingEnds_.push_back(Pending{index, nullptr});
+        if (t.running) pendingEnds_.push_back(Pending{index, false, {}});
     tracks_.clear();
     adopt(data, scale);
     if (json) jsonFile_ = *json;
@@ -120,7 +120,7 @@ bool SkeletonAnimation::checkTrack(int track, const std::string& name, const cha
 void SkeletonAnimation::endCurrent(int track, Track& t) {
     if (!t.running) return;
     t.running = false;
-    pendingEnds_.push_back(Pending{track, nullptr});
+    pendingEnds_.push_back(Pending{track, false, {}});
 }
 
 bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
@@ -227,7 +227,7 @@ void SkeletonAnimation::fireEvents(int index, const TrackEntry& e, double from, 
     auto fire = [&](double lo, double hi, bool fromStart) {
         for (const EventKey& k : e.data->events)
             if ((k.time > lo || (fromStart && k.time >= lo)) && k.time <= hi)
-                pendingEnds_.push_back(Pending{index, &k});
+                pendingEnds_.push_back(Pending{index, true, k});
     };
     bool first = from <= 0;
     if (!e.loop || d <= 0) {
@@ -305,9 +305,9 @@ void SkeletonAnimation::deliverEnds() {
     while (!pendingEnds_.empty()) {
         Pending p = pendingEnds_.front();
         pendingEnds_.pop_front();
-        if (p.event) {
+        if (p.isEvent) {
             EventListener fn = eventListener_;
-            if (fn) fn(p.track, *p.event);
+            if (fn) fn(p.track, p.event);
             continue;
         }
         TrackListener fn = listener_;
@@ -387,7 +387,7 @@ Rect SkeletonAnimation::getSkeletonBounds() const {
 }
 
 Rect SkeletonAnimation::getBoundingBox() const {
-    DrawList list;
+    DrawList& list = boxList_;
     buildDrawList(list);
     Rect box;
     if (list.indices.empty()) {

@@ -193,7 +193,8 @@ private:
     TrackListener listener_;
     struct Pending {
         int track = 0;
-        const EventKey* event = nullptr;  // null: the entry ended
+        bool isEvent = false;  // else the entry ended
+        EventKey event;        // a copy: the listener may reload the node and free the data
     };
     std::deque<Pending> pendingEnds_;
     bool delivering_ = false;
@@ -219,6 +220,7 @@ private:
     std::vector<TransformState> transformState_;
     std::vector<std::pair<int, int>> constraintOrder_;  // (0 ik / 1 transform, index) by order
     std::vector<char> touched_;  // scratch: bones whose world a constraint changed
+    mutable DrawList boxList_;   // scratch of getBoundingBox
 };
 
 }  // namespace eng

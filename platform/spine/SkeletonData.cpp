@@ -1127,6 +1127,7 @@ bool SkeletonData::readAnimation(const std::string& name, const void* valuePtr, 
             }
             out.drawOrder.push_back(std::move(key));
         }
+        std::stable_sort(out.drawOrder.begin(), out.drawOrder.end(), [](auto& a, auto& b) { return a.time < b.time; });
     }
 
     if (const Value* events = member(anim, "events"); events && events->IsArray()) {

@@ -183,10 +183,8 @@ void SkeletonAnimation::applyAnimation(const AnimationData& a, double time, bool
         if (i >= 0) attachments_[slot] = k.attachments[static_cast<size_t>(i)];
     }
     if (!a.drawOrder.empty()) {
-        std::vector<float> times;
-        times.reserve(a.drawOrder.size());
-        for (const DrawOrderKey& k : a.drawOrder) times.push_back(k.time);
-        int i = keyAt(times, t);
+        int i = -1;
+        while (static_cast<size_t>(i + 1) < a.drawOrder.size() && a.drawOrder[static_cast<size_t>(i + 1)].time <= t) ++i;
         if (i >= 0) {
             const auto& order = a.drawOrder[static_cast<size_t>(i)].order;
             if (order.size() == drawOrder_.size()) drawOrder_ = order;
