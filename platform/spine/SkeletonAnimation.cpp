@@ -292,8 +292,8 @@ void SkeletonAnimation::update(float dt) {
         else
             ++it;
     }
+    // Posed when next looked at (drawn, measured, dumped): a frame nobody sees costs nothing.
     markPose();
-    computePose();
     deliverEnds();
 }
 
@@ -370,7 +370,7 @@ std::string SkeletonAnimation::getAttachment(const std::string& slot) const {
     int index = data_->findSlot(slot);
     if (index < 0) return "";
     ensurePose();
-    const AttachmentData* a = attachments_[static_cast<size_t>(index)];
+    const AttachmentData* a = shown_[static_cast<size_t>(index)];
     return a ? a->name : "";
 }
 
@@ -432,12 +432,13 @@ void SkeletonAnimation::describe(JsonWriter& w) const {
         w.endObject();
     }
     w.endArray();
+    ensurePose();
     w.key("attachments").beginObject();
     const auto& slots = data_->getSlots();
     for (size_t i = 0; i < slots.size(); ++i) {
         w.key(slots[i].name);
-        if (attachments_[i])
-            w.value(attachments_[i]->name);
+        if (shown_[i])
+            w.value(shown_[i]->name);
         else
             w.null();
     }

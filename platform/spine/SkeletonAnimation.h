@@ -1,6 +1,5 @@
-// The skeleton node: plays animations of a Spine skeleton on numbered tracks and tells a
-// listener when an animation entry ends. Bones are not posed here; what is kept exact is which
-// animation runs on which track, for how long, and when each entry ends.
+// The skeleton node: plays animations of a Spine skeleton on numbered tracks, poses its bones
+// and attachments from them (SkeletonPose.cpp) and tells a listener when an animation entry ends.
 //
 // Track rules (time on a track advances by the frame's dt × the node's time scale, only while
 // the node is on stage):
@@ -188,7 +187,8 @@ private:
     float scale_ = 1;
     float timeScale_ = 1;
     Vec2 root_;
-    std::vector<const AttachmentData*> attachments_;  // by slot
+    std::vector<const AttachmentData*> attachments_;  // by slot: the setup's, or what the code set
+    std::vector<const AttachmentData*> shown_;        // by slot: that under the running keys
     std::map<int, Track> tracks_;
     TrackListener listener_;
     struct Pending {

@@ -71,6 +71,7 @@ void SkeletonAnimation::computePose() {
         b.rotation = d.rotation, b.scaleX = d.scaleX, b.scaleY = d.scaleY, b.shearX = d.shearX, b.shearY = d.shearY;
     }
     bones_[0].x = root_.x, bones_[0].y = root_.y;
+    shown_ = attachments_;
     const auto& slots = data_->getSlots();
     for (size_t i = 0; i < slots.size(); ++i) slotColors_[i] = slots[i].color;
     drawOrder_.resize(slots.size());
@@ -180,7 +181,7 @@ void SkeletonAnimation::applyAnimation(const AnimationData& a, double time, bool
         size_t slot = static_cast<size_t>(k.slot);
         if (heldByCode_[slot]) continue;
         int i = keyAt(k.times, t);
-        if (i >= 0) attachments_[slot] = k.attachments[static_cast<size_t>(i)];
+        if (i >= 0) shown_[slot] = k.attachments[static_cast<size_t>(i)];
     }
     if (!a.drawOrder.empty()) {
         int i = -1;
@@ -407,7 +408,7 @@ void SkeletonAnimation::buildDrawList(DrawList& out) const {
     const auto& slots = data_->getSlots();
     for (int si : drawOrder_) {
         size_t s = static_cast<size_t>(si);
-        const AttachmentData* a = attachments_[s];
+        const AttachmentData* a = shown_[s];
         if (!a || !a->drawable || a->region < 0) continue;
         const AtlasRegion& r = atlas.regions[static_cast<size_t>(a->region)];
         if (r.page < 0 || static_cast<size_t>(r.page) >= atlas.pages.size()) continue;
