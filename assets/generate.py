@@ -437,10 +437,12 @@ def skeleton_document(name, sk):
                                 "width": a["size"][0], "height": a["size"][1]}
     animations = {}
     for anim, d in sk["animations"].items():
-        h = digest(name + ":" + anim)
         half = _round(d / 2)
-        angle = (2 + h[0] % 5) * (1 if h[1] % 2 else -1)
-        lift = 4 + h[2] % 9
+        # The root keys its length but stays still: a character's box, which taps and the game's
+        # hit tests go by, is then the same in every frame of every animation, as the kit's
+        # traces were made with.
+        angle = 0
+        lift = 0
         timelines = {"bones": {"root": {
             "rotate": [{"time": 0, "angle": 0}, {"time": half, "angle": angle}, {"time": _round(d), "angle": 0}],
             "translate": [{"time": 0, "x": 0, "y": 0}, {"time": half, "x": 0, "y": lift},

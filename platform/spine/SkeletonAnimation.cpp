@@ -65,7 +65,11 @@ void SkeletonAnimation::adopt(SkeletonData* data, float scale) {
     atlasFile_ = data->getAtlasFile();
     const BoneData& root = data->getRootBone();
     root_ = Vec2(root.x * scale, root.y * scale);
+    setupPoseState();
     setSlotsToSetupPose();
+    if (data->takeUnsupportedLog())
+        for (const std::string& what : data->getUnsupported())
+            log("skeleton '%s': %s", data->getJsonFile().c_str(), what.c_str());
 }
 
 bool SkeletonAnimation::reload(const std::string& jsonFile, const std::string& atlasFile, float scale) {
@@ -89,7 +93,7 @@ void SkeletonAnimation::swapData(SkeletonData* data, float scale, const std::str
     // The new data is in place before the listener hears of the ended entries, so whatever it
     // starts in answer plays on the new skeleton (and it may remove this node: nothing follows).
     for (auto& [index, t] : tracks_)
-        if (t.running) pendingEnds_.push_back(index);
+        if (t.running) pendingEnds_.push_back(Pending{index, false, {}});
     tracks_.clear();
     adopt(data, scale);
     if (json) jsonFile_ = *json;
@@ -116,17 +120,19 @@ bool SkeletonAnimation::checkTrack(int track, const std::string& name, const cha
 void SkeletonAnimation::endCurrent(int track, Track& t) {
     if (!t.running) return;
     t.running = false;
-    pendingEnds_.push_back(track);
+    pendingEnds_.push_back(Pending{track, false, {}});
 }
 
 bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
     const AnimationData* anim = nullptr;
     if (!checkTrack(track, name, "setAnimation", anim)) return false;
     Track& t = tracks_[track];
+    if (t.running) startMix(t, t.current, anim);
     endCurrent(track, t);
     t.queue.clear();
-    t.current = TrackEntry{anim->name, loop, anim->duration, 0, 0};
+    t.current = TrackEntry{anim->name, loop, anim->duration, 0, 0, anim};
     t.running = true;
+    markPose();
     t.sinceStart = 0;
     deliverEnds();
     return true;
@@ -136,7 +142,8 @@ bool SkeletonAnimation::addAnimation(int track, const std::string& name, bool lo
     const AnimationData* anim = nullptr;
     if (!checkTrack(track, name, "addAnimation", anim)) return false;
     Track& t = tracks_[track];
-    TrackEntry e{anim->name, loop, anim->duration, 0, 0};
+    TrackEntry e{anim->name, loop, anim->duration, 0, 0, anim};
+    markPose();
     if (!t.running && t.queue.empty()) {
         t.sinceStart = 0;
         if (delay <= 0) {
@@ -167,12 +174,14 @@ void SkeletonAnimation::clearTrack(int track) {
     if (it == tracks_.end()) return;
     endCurrent(track, it->second);
     tracks_.erase(it);
+    markPose();
     deliverEnds();
 }
 
 void SkeletonAnimation::clearTracks() {
     for (auto& [index, t] : tracks_) endCurrent(index, t);
     tracks_.clear();
+    markPose();
     deliverEnds();
 }
 
@@ -200,14 +209,60 @@ float SkeletonAnimation::getAnimationDuration(const std::string& name) const {
     return a ? a->duration : -1;
 }
 
+void SkeletonAnimation::setMix(const std::string& from, const std::string& to, float duration) {
+    mixes_[{from, to}] = duration;
+}
+
+void SkeletonAnimation::startMix(Track& t, const TrackEntry& previous, const AnimationData* next) {
+    float d = defaultMix_;
+    if (auto it = mixes_.find({previous.animation, next->name}); it != mixes_.end()) d = it->second;
+    t.mixing = d > 0 && previous.data;
+    if (t.mixing) t.from = MixFrom{previous.data, previous.time, previous.loop, 0, d};
+}
+
+// Events keyed in (from, to] of the entry's time; a loop passes them once a cycle.
+void SkeletonAnimation::fireEvents(int index, const TrackEntry& e, double from, double to) {
+    if (!e.data || e.data->events.empty() || !eventListener_ || to <= from) return;
+    double d = e.duration;
+    auto fire = [&](double lo, double hi, bool fromStart) {
+        for (const EventKey& k : e.data->events)
+            if ((k.time > lo || (fromStart && k.time >= lo)) && k.time <= hi)
+                pendingEnds_.push_back(Pending{index, true, k});
+    };
+    bool first = from <= 0;
+    if (!e.loop || d <= 0) {
+        fire(from, std::min(to, std::max(d, 0.0)), first);
+        return;
+    }
+    double cycle = std::floor(from / d);
+    double lo = from - cycle * d;
+    // Bounded: a huge step does not fire every cycle it skipped.
+    for (int guard = 0; guard < 4 && cycle * d < to; ++guard, cycle += 1) {
+        double hi = std::min(to - cycle * d, d);
+        fire(lo, hi, first);
+        first = true;
+        lo = 0;
+        if (to - cycle * d <= d) break;
+    }
+}
+
 void SkeletonAnimation::advanceTrack(int index, Track& t, double dt) {
     t.sinceStart += dt;
-    if (t.running) t.current.time += dt;
+    if (t.mixing) {
+        t.from.time += dt;
+        t.from.elapsed += dt;
+        if (t.from.elapsed >= t.from.duration) t.mixing = false;
+    }
+    if (t.running) {
+        fireEvents(index, t.current, t.current.time, t.current.time + dt);
+        t.current.time += dt;
+    }
     while (true) {
         // A due entry takes over; if it was due no later than the one-shot's end, the one-shot
         // ends by being replaced, which is the same single end either way.
         if (!t.queue.empty() && t.sinceStart + kTimeEpsilon >= t.queue.front().startAt) {
             double left = std::max(0.0, t.sinceStart - t.queue.front().startAt);
+            if (t.running) startMix(t, t.current, t.queue.front().data);
             endCurrent(index, t);
             t.current = std::move(t.queue.front());
             t.queue.pop_front();
@@ -215,10 +270,12 @@ void SkeletonAnimation::advanceTrack(int index, Track& t, double dt) {
             t.current.startAt = 0;
             t.sinceStart = left;
             t.running = true;
+            fireEvents(index, t.current, 0, left);
             continue;
         }
         if (t.running && !t.current.loop && t.current.time + kTimeEpsilon >= t.current.duration) {
             endCurrent(index, t);
+            t.mixing = false;
             continue;
         }
         break;
@@ -235,6 +292,8 @@ void SkeletonAnimation::update(float dt) {
         else
             ++it;
     }
+    // Posed when next looked at (drawn, measured, dumped): a frame nobody sees costs nothing.
+    markPose();
     deliverEnds();
 }
 
@@ -244,10 +303,15 @@ void SkeletonAnimation::deliverEnds() {
     delivering_ = true;
     RefPtr<SkeletonAnimation> hold(this);  // the listener may remove the last owner
     while (!pendingEnds_.empty()) {
-        int track = pendingEnds_.front();
+        Pending p = pendingEnds_.front();
         pendingEnds_.pop_front();
+        if (p.isEvent) {
+            EventListener fn = eventListener_;
+            if (fn) fn(p.track, p.event);
+            continue;
+        }
         TrackListener fn = listener_;
-        if (fn) fn(track);
+        if (fn) fn(p.track);
     }
     delivering_ = false;
 }
@@ -265,11 +329,13 @@ void SkeletonAnimation::setToSetupPose() {
     setSlotsToSetupPose();
 }
 
-void SkeletonAnimation::setBonesToSetupPose() {}
+void SkeletonAnimation::setBonesToSetupPose() { markPose(); }
 
 void SkeletonAnimation::setSlotsToSetupPose() {
     const auto& slots = data_->getSlots();
     attachments_.assign(slots.size(), nullptr);
+    heldByCode_.assign(slots.size(), false);
+    markPose();
     for (size_t i = 0; i < slots.size(); ++i)
         if (!slots[i].attachment.empty())
             attachments_[i] = data_->findAttachment(static_cast<int>(i), slots[i].attachment);
@@ -284,6 +350,8 @@ bool SkeletonAnimation::setAttachment(const std::string& slot, const char* name)
     }
     if (!name || !*name) {
         attachments_[static_cast<size_t>(index)] = nullptr;
+        heldByCode_[static_cast<size_t>(index)] = true;
+        markPose();
         return true;
     }
     const AttachmentData* a = data_->findAttachment(index, name);
@@ -293,13 +361,16 @@ bool SkeletonAnimation::setAttachment(const std::string& slot, const char* name)
         return false;
     }
     attachments_[static_cast<size_t>(index)] = a;
+    heldByCode_[static_cast<size_t>(index)] = true;
+    markPose();
     return true;
 }
 
 std::string SkeletonAnimation::getAttachment(const std::string& slot) const {
     int index = data_->findSlot(slot);
     if (index < 0) return "";
-    const AttachmentData* a = attachments_[static_cast<size_t>(index)];
+    ensurePose();
+    const AttachmentData* a = shown_[static_cast<size_t>(index)];
     return a ? a->name : "";
 }
 
@@ -315,7 +386,23 @@ Rect SkeletonAnimation::getSkeletonBounds() const {
     return Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
 }
 
-Rect SkeletonAnimation::getBoundingBox() const { return getNodeToParentTransform().applyRect(getSkeletonBounds()); }
+Rect SkeletonAnimation::getBoundingBox() const {
+    DrawList& list = boxList_;
+    buildDrawList(list);
+    Rect box;
+    if (list.indices.empty()) {
+        const BonePose& root = getBonePoses().front();
+        box = Rect(root.worldX, root.worldY, 0, 0);
+    } else {
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (int i : list.indices) {
+            const Vec2& p = list.positions[static_cast<size_t>(i)];
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        box = Rect(x0, y0, x1 - x0, y1 - y0);
+    }
+    return getNodeToParentTransform().applyRect(box);
+}
 
 // --- dump
 
@@ -345,16 +432,33 @@ void SkeletonAnimation::describe(JsonWriter& w) const {
         w.endObject();
     }
     w.endArray();
+    ensurePose();
     w.key("attachments").beginObject();
     const auto& slots = data_->getSlots();
     for (size_t i = 0; i < slots.size(); ++i) {
         w.key(slots[i].name);
-        if (attachments_[i])
-            w.value(attachments_[i]->name);
+        if (shown_[i])
+            w.value(shown_[i]->name);
         else
             w.null();
     }
     w.endObject();
+    w.key("bones").beginArray();
+    const auto& bones = data_->getBones();
+    const auto& poses = getBonePoses();
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const BonePose& b = poses[i];
+        w.beginObject();
+        w.field("name", bones[i].name);
+        w.field("x", b.worldX);
+        w.field("y", b.worldY);
+        w.field("a", b.a);
+        w.field("b", b.b);
+        w.field("c", b.c);
+        w.field("d", b.d);
+        w.endObject();
+    }
+    w.endArray();
     w.endObject();
 }
 

@@ -1,6 +1,5 @@
-// The skeleton node: plays animations of a Spine skeleton on numbered tracks and tells a
-// listener when an animation entry ends. Bones are not posed here; what is kept exact is which
-// animation runs on which track, for how long, and when each entry ends.
+// The skeleton node: plays animations of a Spine skeleton on numbered tracks, poses its bones
+// and attachments from them (SkeletonPose.cpp) and tells a listener when an animation entry ends.
 //
 // Track rules (time on a track advances by the frame's dt × the node's time scale, only while
 // the node is on stage):
@@ -33,6 +32,7 @@ namespace eng {
 class SkeletonAnimation : public Node {
 public:
     using TrackListener = std::function<void(int trackIndex)>;
+    using EventListener = std::function<void(int trackIndex, const EventKey& event)>;
 
     // Null (with one log line and an asset trace found false) when a file is missing or not
     // valid. A second node of the same files shares the first one's data.
@@ -68,6 +68,7 @@ public:
         double duration = 0;
         double time = 0;     // played since it started
         double startAt = 0;  // queued: when it starts, in the previous entry's time
+        const AnimationData* data = nullptr;
     };
     // The entry running on a track, or null.
     const TrackEntry* getCurrent(int track) const;
@@ -86,6 +87,12 @@ public:
     void setEndListener(TrackListener fn) { setTrackEndListener(std::move(fn)); }
     void setCompleteListener(TrackListener fn) { setTrackEndListener(std::move(fn)); }
     const TrackListener& getTrackEndListener() const { return listener_; }
+    // Called for each event key an animation passes, in the frame it passes it.
+    void setEventListener(EventListener fn) { eventListener_ = std::move(fn); }
+
+    // Seconds over which an entry replacing another blends from its pose (0: at once).
+    void setMix(const std::string& from, const std::string& to, float duration);
+    void setDefaultMix(float duration) { defaultMix_ = duration; }
 
     // --- pose
     void setToSetupPose();
@@ -103,12 +110,39 @@ public:
     // The root bone's setup position in node units (exported position × skeleton scale). Moving
     // it moves the whole drawing, and the bounding box with it.
     Vec2 getRootBoneSetupPosition() const { return root_; }
-    void setRootBoneSetupPosition(const Vec2& p) { root_ = p; }
-    void setRootBoneSetupPosition(float x, float y) { root_ = Vec2(x, y); }
+    void setRootBoneSetupPosition(const Vec2& p) {
+        root_ = p;
+        markPose();
+    }
+    void setRootBoneSetupPosition(float x, float y) { setRootBoneSetupPosition(Vec2(x, y)); }
 
     // The skeleton's exported bounds in node space, scaled and moved with the root bone.
     Rect getSkeletonBounds() const;
+    // The box of the posed attachments in the parent's space; with nothing drawn, an empty box
+    // at the skeleton's origin.
     Rect getBoundingBox() const override;
+
+    // A bone as posed, in skeleton space (node units): world = (a b; c d) · local + (x, y).
+    struct BonePose {
+        float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;  // local
+        float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    };
+    const std::vector<BonePose>& getBonePoses() const;
+    const BonePose* findBone(const std::string& name) const;
+
+    // What a frame draws: per slot in draw order, triangles of one atlas page in node space.
+    struct DrawPiece {
+        int page = 0;
+        SlotBlend blend = SlotBlend::Normal;
+        Rgba color;
+        int firstIndex = 0, indexCount = 0;
+    };
+    struct DrawList {
+        std::vector<Vec2> positions, uvs;  // uvs: pixels of the page from its top-left corner
+        std::vector<int> indices;
+        std::vector<DrawPiece> pieces;
+    };
+    void buildDrawList(DrawList& out) const;
 
     void onEnter() override;
     void update(float dt) override;
@@ -116,9 +150,17 @@ public:
     void describe(JsonWriter& w) const override;
 
 private:
+    struct MixFrom {
+        const AnimationData* data = nullptr;
+        double time = 0;
+        bool loop = false;
+        double elapsed = 0, duration = 0;
+    };
     struct Track {
         bool running = false;
         TrackEntry current;
+        bool mixing = false;
+        MixFrom from;
         double sinceStart = 0;  // since the last entry started; goes on after a one-shot ended
         std::deque<TrackEntry> queue;
     };
@@ -126,6 +168,17 @@ private:
     void endCurrent(int track, Track& t);
     void advanceTrack(int index, Track& t, double dt);
     void deliverEnds();
+    void startMix(Track& t, const TrackEntry& previous, const AnimationData* next);
+    void fireEvents(int index, const TrackEntry& e, double from, double to);
+    void markPose() { poseDirty_ = true; }
+    void ensurePose() const;
+    void computePose();
+    void applyAnimation(const AnimationData& a, double time, bool loop, float alpha);
+    void updateWorld(size_t bone);
+    void updateWorldFrom(size_t bone, bool self);
+    void applyIk(size_t index);
+    void applyTransform(size_t index);
+    void setupPoseState();
     void adopt(SkeletonData* data, float scale);
     void swapData(SkeletonData* data, float scale, const std::string* json, const std::string* atlas);
 
@@ -134,11 +187,40 @@ private:
     float scale_ = 1;
     float timeScale_ = 1;
     Vec2 root_;
-    std::vector<const AttachmentData*> attachments_;  // by slot
+    std::vector<const AttachmentData*> attachments_;  // by slot: the setup's, or what the code set
+    std::vector<const AttachmentData*> shown_;        // by slot: that under the running keys
     std::map<int, Track> tracks_;
     TrackListener listener_;
-    std::deque<int> pendingEnds_;
+    struct Pending {
+        int track = 0;
+        bool isEvent = false;  // else the entry ended
+        EventKey event;        // a copy: the listener may reload the node and free the data
+    };
+    std::deque<Pending> pendingEnds_;
     bool delivering_ = false;
+    EventListener eventListener_;
+    std::map<std::pair<std::string, std::string>, float> mixes_;
+    float defaultMix_ = 0;
+    std::vector<bool> heldByCode_;  // slots whose attachment the code set: keys leave them be
+
+    // The pose, a function of the tracks and setup; recomputed when either changes.
+    struct IkState {
+        float mix = 1, softness = 0;
+        int bend = 1;
+        bool compress = false, stretch = false;
+    };
+    struct TransformState {
+        float mix[6] = {1, 1, 1, 1, 1, 1};
+    };
+    bool poseDirty_ = true;
+    std::vector<BonePose> bones_;
+    std::vector<Rgba> slotColors_;
+    std::vector<int> drawOrder_;
+    std::vector<IkState> ikState_;
+    std::vector<TransformState> transformState_;
+    std::vector<std::pair<int, int>> constraintOrder_;  // (0 ik / 1 transform, index) by order
+    std::vector<char> touched_;  // scratch: bones whose world a constraint changed
+    mutable DrawList boxList_;   // scratch of getBoundingBox
 };
 
 }  // namespace eng

@@ -537,33 +537,48 @@ TEST_F(SpineTest, AttachmentsByNameNoneOrUnknown) {
     EXPECT_EQ(s->getAttachment("TungkuAir0"), "");
 }
 
-TEST_F(SpineTest, BoundingBoxFollowsNodeTransformAndRootBone) {
-    // Bounds (-50, -10, 100, 200) exported with the root at (3, 4).
+void expectRect(const Rect& got, const Rect& want, const char* what) {
+    EXPECT_NEAR(got.origin.x, want.origin.x, 1e-3) << what;
+    EXPECT_NEAR(got.origin.y, want.origin.y, 1e-3) << what;
+    EXPECT_NEAR(got.size.width, want.size.width, 1e-3) << what;
+    EXPECT_NEAR(got.size.height, want.size.height, 1e-3) << what;
+}
+
+TEST_F(SpineTest, BoundingBoxIsThePosedAttachmentsFollowingNodeTransformAndRootBone) {
+    // The body region: 80 × 150 of an 84 × 154 original, stripped 1 left and 2 below, drawn
+    // 80 × 150 at x 1 on the body bone, (5, 20) from the root at (3, 4).
+    const float px = 80.0f / 84, py = 150.0f / 154;
+    const Rect local(9 - 41 * px, 24 - 75 * py, 80 * px, 150 * py);
     auto* s = SkeletonAnimation::createWithJsonFile("a.json", "a.atlas");
     ASSERT_NE(s, nullptr);
     scene->addChild(s);
     EXPECT_EQ(s->getRootBoneSetupPosition(), Vec2(3, 4));
-    EXPECT_EQ(s->getBoundingBox(), Rect(-50, -10, 100, 200));
+    expectRect(s->getBoundingBox(), local, "setup");
     s->setPosition(100, 50);
-    EXPECT_EQ(s->getBoundingBox(), Rect(50, 40, 100, 200));
+    expectRect(s->getBoundingBox(), Rect(local.origin + Vec2(100, 50), local.size), "moved");
     s->setScale(-1, 0.5f);
-    EXPECT_EQ(s->getBoundingBox(), Rect(50, 45, 100, 100));
+    expectRect(s->getBoundingBox(),
+               Rect(100 - local.getMaxX(), 50 + local.getMinY() / 2, local.size.width, local.size.height / 2), "scaled");
     s->setScale(1);
 
     // Re-centring as scenes do: root at (0, 0), measure, then move by a fraction of the size.
     s->setRootBoneSetupPosition(0, 0);
     Rect box = s->getBoundingBox();
-    EXPECT_EQ(box, Rect(47, 36, 100, 200));
+    expectRect(box, Rect(local.origin + Vec2(97, 46), local.size), "root at 0");
     s->setRootBoneSetupPosition(-box.size.width * 0.5f, -box.size.height * -0.25f);
-    EXPECT_EQ(s->getBoundingBox(), Rect(-3, 86, 100, 200));
+    expectRect(s->getBoundingBox(),
+               Rect(local.origin + Vec2(97 - box.size.width * 0.5f, 46 + box.size.height * 0.25f), local.size), "shifted");
     s->setToSetupPose();
-    EXPECT_EQ(s->getRootBoneSetupPosition(), Vec2(-50, 50)) << "the node's setup position stays";
+    EXPECT_EQ(s->getRootBoneSetupPosition(), Vec2(-box.size.width * 0.5f, box.size.height * 0.25f))
+        << "the node's setup position stays";
 
     auto* half = SkeletonAnimation::createWithJsonFile("a.json", "a.atlas", 0.5f);
     EXPECT_EQ(half->getRootBoneSetupPosition(), Vec2(1.5f, 2));
-    EXPECT_EQ(half->getBoundingBox(), Rect(-25, -5, 50, 100));
-    EXPECT_TRUE(half->getBoundingBox().containsPoint(Vec2(20, 90)));
-    EXPECT_FALSE(half->getBoundingBox().containsPoint(Vec2(30, 90)));
+    expectRect(half->getBoundingBox(), Rect(local.origin * 0.5f, Size(local.size.width / 2, local.size.height / 2)), "half scale");
+
+    // Nothing shown: an empty box at the root.
+    half->setAttachment("body", nullptr);
+    expectRect(half->getBoundingBox(), Rect(1.5f, 2, 0, 0), "empty");
 }
 
 TEST_F(SpineTest, ReloadKeepsPlaceListenerAndParentAndEndsTracks) {
@@ -604,7 +619,11 @@ TEST_F(SpineTest, ReloadKeepsPlaceListenerAndParentAndEndsTracks) {
     EXPECT_TRUE(s->getQueued(1).empty());
     EXPECT_EQ(s->getCurrent(0)->animation, "Idle");
     EXPECT_EQ(s->getAttachment("body"), "body");
-    EXPECT_EQ(s->getBoundingBox(), Rect(5, 35, 50, 100));
+    EXPECT_EQ(s->getSkeletonBounds(), Rect(-25, -5, 50, 100));
+    auto* fresh = SkeletonAnimation::createWithJsonFile("a.json", "a.atlas", 0.5f);
+    fresh->setAnimation(0, "Idle", true);
+    fresh->setPosition(30, 40);
+    expectRect(s->getBoundingBox(), fresh->getBoundingBox(), "as a node made of the new files");
 
     s->setAnimation(1, "Klik", false);  // 0.5 s at time scale 3: 10 frames
     frames(10);

@@ -108,13 +108,39 @@ void Canvas::end() {
     }
 }
 
-SDL_Texture* Canvas::texture(const std::string& fullPath, int* w, int* h) {
-    auto it = textures_.find(fullPath);
+namespace {
+
+// Straight colours from premultiplied ones, in place on an RGBA32 surface.
+void unpremultiply(SDL_Surface* s) {
+    if (SDL_LockSurface(s) != 0) return;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            Uint8* p = row + 4 * x;
+            Uint8 a = p[3];  // RGBA32 keeps bytes in R, G, B, A order
+            if (a == 0 || a == 255) continue;
+            for (int k = 0; k < 3; ++k) p[k] = static_cast<Uint8>(std::min(255, (p[k] * 255 + a / 2) / a));
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
+}  // namespace
+
+SDL_Texture* Canvas::texture(const std::string& fullPath, int* w, int* h, bool premultiplied) {
+    std::string key = premultiplied ? fullPath + "\n(premultiplied)" : fullPath;
+    auto it = textures_.find(key);
     if (it == textures_.end()) {
         SDL_Texture* t = nullptr;
         if (SDL_Surface* s = IMG_Load(fullPath.c_str())) {
-            t = SDL_CreateTextureFromSurface(r_, s);
-            SDL_FreeSurface(s);
+            if (premultiplied) {
+                SDL_Surface* straight = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+                SDL_FreeSurface(s);
+                s = straight;
+                if (s) unpremultiply(s);
+            }
+            t = s ? SDL_CreateTextureFromSurface(r_, s) : nullptr;
+            if (s) SDL_FreeSurface(s);
             if (!t) log("Renderer: cannot make a texture of %s (%s)", fullPath.c_str(), SDL_GetError());
         } else {
             log("Renderer: cannot read the picture %s (%s); it is not drawn", fullPath.c_str(), IMG_GetError());
@@ -123,7 +149,7 @@ SDL_Texture* Canvas::texture(const std::string& fullPath, int* w, int* h) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         }
-        it = textures_.emplace(fullPath, t).first;
+        it = textures_.emplace(key, t).first;
     }
     if (it->second && (w || h)) SDL_QueryTexture(it->second, nullptr, nullptr, w, h);
     return it->second;
@@ -215,6 +241,33 @@ void Canvas::triangle(SDL_Texture* tex, const Vec2* p, const Vec2* uv, SDL_Color
     SDL_Vertex v[3];
     for (int i = 0; i < 3; ++i) v[i] = SDL_Vertex{{p[i].x, p[i].y}, c, {uv[i].x, uv[i].y}};
     SDL_RenderGeometry(r_, tex, v, 3, nullptr, 0);
+}
+
+void Canvas::splitInto(std::vector<SDL_Vertex>& out, const Vec2* p, const Vec2* uv, SDL_Color c, int depth) {
+    constexpr float kMaxEdge = 96;  // as in triangle()
+    float longest = std::max({(p[1] - p[0]).length(), (p[2] - p[1]).length(), (p[0] - p[2]).length()});
+    if (longest > kMaxEdge && depth < 8) {
+        Vec2 m[3] = {(p[0] + p[1]) * 0.5f, (p[1] + p[2]) * 0.5f, (p[2] + p[0]) * 0.5f};
+        Vec2 mu[3] = {(uv[0] + uv[1]) * 0.5f, (uv[1] + uv[2]) * 0.5f, (uv[2] + uv[0]) * 0.5f};
+        Vec2 a[3] = {p[0], m[0], m[2]}, au[3] = {uv[0], mu[0], mu[2]};
+        Vec2 b[3] = {m[0], p[1], m[1]}, bu[3] = {mu[0], uv[1], mu[1]};
+        Vec2 d[3] = {m[2], m[1], p[2]}, du[3] = {mu[2], mu[1], uv[2]};
+        splitInto(out, a, au, c, depth + 1);
+        splitInto(out, b, bu, c, depth + 1);
+        splitInto(out, d, du, c, depth + 1);
+        splitInto(out, m, mu, c, depth + 1);
+        return;
+    }
+    for (int i = 0; i < 3; ++i) out.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {uv[i].x, uv[i].y}});
+}
+
+void Canvas::texturedTriangles(SDL_Texture* tex, const Vec2* pts, const Vec2* uvs, int n, SDL_Color c,
+                               SDL_BlendMode mode) {
+    if (!tex || n < 3 || c.a == 0 || !drawablePoints(pts, n) || !drawablePoints(uvs, n, kMaxTextureCoordinate)) return;
+    SDL_SetTextureBlendMode(tex, mode);
+    batch_.clear();
+    for (int i = 0; i + 2 < n; i += 3) splitInto(batch_, pts + i, uvs + i, c, 0);
+    if (!batch_.empty()) SDL_RenderGeometry(r_, tex, batch_.data(), static_cast<int>(batch_.size()), nullptr, 0);
 }
 
 void Canvas::fillRect(const AffineTransform& m, const Rect& r, SDL_Color c) {

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/Types.h"
 
@@ -63,7 +64,8 @@ public:
     void end();
 
     // The texture of a picture file, loaded once; null when it cannot be read (logged once).
-    SDL_Texture* texture(const std::string& fullPath, int* w = nullptr, int* h = nullptr);
+    // With `premultiplied`, the file's colours are divided by their alpha once when loaded.
+    SDL_Texture* texture(const std::string& fullPath, int* w = nullptr, int* h = nullptr, bool premultiplied = false);
 
     // A filled polygon, convex, in screen pixels.
     void fillPolygon(const Vec2* pts, int n, SDL_Color c);
@@ -72,6 +74,10 @@ public:
     // else goes as triangles small enough for the software rasteriser to map precisely.
     void texturedPolygon(SDL_Texture* tex, const Vec2* pts, const Vec2* uvs, int n, SDL_Color c,
                          SDL_BlendMode mode = SDL_BLENDMODE_BLEND);
+    // Triangles of a texture, three points (screen) and texture coordinates each, in one
+    // geometry call; big ones are split as for texturedPolygon.
+    void texturedTriangles(SDL_Texture* tex, const Vec2* pts, const Vec2* uvs, int n, SDL_Color c,
+                           SDL_BlendMode mode = SDL_BLENDMODE_BLEND);
     // A filled quad given by the four corners of a node-space rectangle under `m`.
     void fillRect(const AffineTransform& m, const Rect& r, SDL_Color c);
     // A line `widthPx` pixels wide between two screen points.
@@ -91,6 +97,8 @@ public:
 private:
     bool copyRect(SDL_Texture* tex, const Vec2* p, const Vec2* uv, SDL_Color c, SDL_BlendMode mode);
     void triangle(SDL_Texture* tex, const Vec2* p, const Vec2* uv, SDL_Color c, int depth);
+    void splitInto(std::vector<SDL_Vertex>& out, const Vec2* p, const Vec2* uv, SDL_Color c, int depth);
+    std::vector<SDL_Vertex> batch_;
 
     SDL_Renderer* r_;
     FontBook& fonts_;

@@ -395,19 +395,16 @@ private:
         }
     }
 
-    // --- placeholders for what has no pictures of its own here
+    // --- skeletons
 
     void skeleton(SkeletonAnimation* k, const AffineTransform& m) {
+        SDL_Color col = sdlColor(k->getDisplayedColor(), k->getDisplayedOpacity());
+        if (SkeletonData* data = k->getSkeletonData(); data && skeletonPose(k, *data, m, col)) return;
+        // Without its pages: the exported bounds and what plays on each track.
         Rect bounds = k->getSkeletonBounds();
         if (bounds.size.width <= 0 || bounds.size.height <= 0) return;
-        SDL_Color col = sdlColor(k->getDisplayedColor(), k->getDisplayedOpacity());
-        bool drawn = false;
-        if (SkeletonData* data = k->getSkeletonData()) drawn = skeletonPicture(k, *data, m, bounds, col);
-        if (!drawn) {
-            c_.fillRect(m, bounds, SDL_Color{col.r, col.g, col.b, static_cast<Uint8>(col.a / 3)});
-            c_.frameRect(m, bounds, 2, col);
-        }
-        // The animation of each track, in a line of its own at the top of the bounds.
+        c_.fillRect(m, bounds, SDL_Color{col.r, col.g, col.b, static_cast<Uint8>(col.a / 3)});
+        c_.frameRect(m, bounds, 2, col);
         Rect box = m.applyRect(bounds);
         float y = box.getMinY() + 2;
         SDL_Color ink{255, 255, 255, k->getDisplayedOpacity()};
@@ -420,36 +417,52 @@ private:
         if (k->getTrackIndices().empty()) caption(k->getJsonFile(), Vec2(box.getMinX() + 2, y), 12, ink);
     }
 
-    // The first slot's attachment (a placeholder skeleton's body) from the atlas page, over
-    // the bounds; attachment offsets are not known to the node, so only that one is drawn.
-    bool skeletonPicture(SkeletonAnimation* k, const SkeletonData& data, const AffineTransform& m, const Rect& bounds,
-                         SDL_Color col) {
-        const Atlas& atlas = data.getAtlas();
-        const AtlasRegion* region = nullptr;
-        const auto& slots = data.getSlots();
-        for (size_t i = 0; i < slots.size() && !region; ++i) {
-            std::string att = k->getAttachment(slots[i].name);
-            if (att.empty()) continue;
-            const AttachmentData* a = data.findAttachment(static_cast<int>(i), att);
-            region = atlas.findRegion(a && !a->path.empty() ? a->path : att);
+    static SDL_BlendMode slotBlend(SlotBlend b) {
+        switch (b) {
+        case SlotBlend::Additive: return SDL_BLENDMODE_ADD;
+        case SlotBlend::Multiply: return SDL_BLENDMODE_MUL;
+        default: return SDL_BLENDMODE_BLEND;  // screen has no fixed SDL mode
         }
-        if (!region || region->page < 0 || static_cast<size_t>(region->page) >= atlas.pages.size()) return false;
+    }
+
+    // Each slot's attachment as posed, as triangles of its atlas page. False when no page of
+    // the skeleton can be read: the caller draws the placeholder instead.
+    bool skeletonPose(SkeletonAnimation* k, const SkeletonData& data, const AffineTransform& m, SDL_Color col) {
+        k->buildDrawList(list_);
+        if (list_.pieces.empty()) return false;
+        const Atlas& atlas = data.getAtlas();
         std::string atlasPath = FileUtils::getInstance()->fullPathForFilename(k->getAtlasFile());
         if (atlasPath.empty()) return false;
         std::string dir = atlasPath.substr(0, atlasPath.find_last_of('/') + 1);
-        std::string page = dir + atlas.pages[static_cast<size_t>(region->page)].name;
-        int tw = 0, th = 0;
-        SDL_Texture* t = c_.texture(page, &tw, &th);
-        Mapped mp;
-        mp.dst = bounds;
-        float w = static_cast<float>(region->width), h = static_cast<float>(region->height);
-        bool turned = region->degrees == 90;
-        if (turned) std::swap(w, h);  // the packed bounds are those of the turned picture
-        if (!mapTexture(t, tw, th, Rect(static_cast<float>(region->x), static_cast<float>(region->y), w, h), turned,
-                        false, false, mp))
-            return false;
-        mappedRect(mp, m, bounds, col, SDL_BLENDMODE_BLEND);
-        return true;
+        bool any = false;
+        for (const auto& piece : list_.pieces) {
+            const AtlasPage& page = atlas.pages[static_cast<size_t>(piece.page)];
+            int tw = 0, th = 0;
+            // Premultiplied pages are kept straight: the software renderer has no blend for them.
+            SDL_Texture* t = c_.texture(dir + page.name, &tw, &th, page.pma);
+            if (!t || tw <= 0 || th <= 0) continue;
+            any = true;
+            SDL_Color pc{static_cast<Uint8>(std::lround(col.r * std::clamp(piece.color.r, 0.0f, 1.0f))),
+                         static_cast<Uint8>(std::lround(col.g * std::clamp(piece.color.g, 0.0f, 1.0f))),
+                         static_cast<Uint8>(std::lround(col.b * std::clamp(piece.color.b, 0.0f, 1.0f))),
+                         static_cast<Uint8>(std::lround(col.a * std::clamp(piece.color.a, 0.0f, 1.0f)))};
+            float iw = 1.0f / static_cast<float>(tw), ih = 1.0f / static_cast<float>(th);
+            pts_.clear(), uvs_.clear(), idx_.clear();
+            for (int i = piece.firstIndex; i < piece.firstIndex + piece.indexCount; ++i) {
+                size_t v = static_cast<size_t>(list_.indices[static_cast<size_t>(i)]);
+                pts_.push_back(m.apply(list_.positions[v]));
+                uvs_.push_back(Vec2(list_.uvs[v].x * iw, list_.uvs[v].y * ih));
+            }
+            SDL_BlendMode mode = slotBlend(piece.blend);
+            // A region is one quad: copied straight when it is an upright rectangle on screen.
+            if (pts_.size() == 6 && pts_[0] == pts_[3] && pts_[2] == pts_[4]) {
+                Vec2 quad[4] = {pts_[0], pts_[1], pts_[2], pts_[5]}, quv[4] = {uvs_[0], uvs_[1], uvs_[2], uvs_[5]};
+                c_.texturedPolygon(t, quad, quv, 4, pc, mode);
+            } else {
+                c_.texturedTriangles(t, pts_.data(), uvs_.data(), static_cast<int>(pts_.size()), pc, mode);
+            }
+        }
+        return any;
     }
 
     void webView(WebView* w, const AffineTransform& m) {
@@ -480,6 +493,9 @@ private:
 
     Canvas& c_;
     std::vector<SDL_Rect> clips_;
+    SkeletonAnimation::DrawList list_;
+    std::vector<Vec2> pts_, uvs_;
+    std::vector<int> idx_;
 };
 
 }  // namespace
