@@ -203,6 +203,8 @@ BrewingScene::~BrewingScene() {
     if (CustomVar::dis == this) CustomVar::dis = nullptr;
 }
 
+const minigames::Game& BrewingScene::game() const { return *minigames::findScene(getTypeName()); }
+
 eng::SkeletonAnimation* BrewingScene::chosen() const {
     size_t i = static_cast<size_t>(round.selected);
     return i < creatures.size() ? creatures[i] : nullptr;
@@ -222,7 +224,7 @@ std::string BrewingScene::creatureAnimation(int stage, const char* what, int i) 
 void BrewingScene::buildContent() {
     const float rx = GlobalVar::relativeSize.x;
     round = BrewingRound(config_.rules);
-    round.firstPlay = CustomVar::isFirstPlay[config_.firstPlayEntry];
+    round.firstPlay = CustomVar::isFirstPlay[game().firstPlaySlot];
 
     background = ParviRes::createSprite(config_.background);
     foreground = ParviRes::createSprite(config_.foreground);
@@ -941,8 +943,8 @@ bool BrewingScene::weatherTouch(Vec2 point, int) {
 void BrewingScene::endFirstPlay() {
     if (!round.endFirstPlay()) return;
     removeHint(kHintTag);
-    CustomVar::isFirstPlay[config_.firstPlayEntry] = false;
-    eng::UserDefault::getInstance()->setBoolForKey(config_.firstPlayKey, false);
+    CustomVar::isFirstPlay[game().firstPlaySlot] = false;
+    eng::UserDefault::getInstance()->setBoolForKey(game().firstPlayKey, false);
 }
 
 void BrewingScene::installResponderHandler(eng::SkeletonAnimation* responder, Vec2 home, double backTime) {
@@ -992,8 +994,8 @@ void BrewingScene::theEnd() {
     if (round.closing()) return;
     const float rx = GlobalVar::relativeSize.x;
     ParviAudio::playEffect("sfx/cringEnd");
-    if (config_.replayNumber > 0) {
-        CustomVar::replayTo = config_.replayNumber;
+    if (config_.recordsPlayAgain) {
+        CustomVar::replayTo = game().number;
         CustomVar::dis = this;
     }
     playAgainButton = twoImageButton("ButtonPlayAgain1.png", "ButtonPlayAgain2.png",

@@ -38,11 +38,9 @@ struct BrewingConfig {
     // Pictures of the need bubble by request kind ("%s.png"), the first kind then the sun.
     const char* needBubbles[2] = {"", ""};
 
-    // Entry of CustomVar::isFirstPlay and the settings key that keeps it.
-    int firstPlayEntry = 0;
-    const char* firstPlayKey = "";
-    // The game's number for the play-again hand-over (CustomVar::replayTo); 0 leaves it alone.
-    int replayNumber = 0;
+    // Whether the end records the game for the result panel's play-again (CustomVar::replayTo
+    // and CustomVar::dis); the game's number and first-play slot are its row of the game table.
+    bool recordsPlayAgain = false;
 
     // Opening and closing.
     double afterOpeningDelay = 1.2;
@@ -75,6 +73,8 @@ public:
     ~BrewingScene() override;
 
     const BrewingConfig& config() const { return config_; }
+    // This game's row of the game table.
+    const minigames::Game& game() const;
     int creatureCount() const { return static_cast<int>(creatures.size()); }
     // The number creature i carries in its asset names.
     int creatureNumber(int i) const { return config_.firstCreature + i; }

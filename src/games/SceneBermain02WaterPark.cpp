@@ -26,8 +26,6 @@ const Vec2 kChosenSpot{745, 317};
 const Vec2 kForegroundAt{512, 306};
 const Vec2 kPotAt{743, 261};
 const Vec2 kSunAt{931, 631};
-constexpr int kFirstPlayEntry = 1;
-constexpr const char* kFirstPlayKey = "FirstPlay2";
 constexpr double kAfterOpening = 0.7;
 constexpr double kClosingStep = 0.1;
 constexpr double kClosingDelay = 1.0;
@@ -96,9 +94,7 @@ BrewingConfig SceneBermain02WaterPark::waterParkConfig() {
     c.sunPosition = kSunAt;
     c.needBubbles[0] = "ButuhPetir";
     c.needBubbles[1] = "ButuhMatahari";
-    c.firstPlayEntry = kFirstPlayEntry;
-    c.firstPlayKey = kFirstPlayKey;
-    c.replayNumber = 0;  // the hand-over to the result panel is left alone
+    c.recordsPlayAgain = false;  // the hand-over to the result panel is left alone
     c.afterOpeningDelay = kAfterOpening;
     c.homeStartsBeyondMargin = true;
     c.closingStep = kClosingStep;

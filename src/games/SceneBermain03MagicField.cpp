@@ -480,7 +480,7 @@ void SceneBermain03MagicField::cekAkhir() {
         ParviAudio::playEffect("sfx/cringEnd");
         if (homeButton) homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeAwayTime, kHomeAway)));
         CustomVar::dis = this;
-        CustomVar::replayTo = kReplayNumber;
+        CustomVar::replayTo = minigames::findScene(getTypeName())->number;
         CustomVar::ShowResult(false);
     });
 }

@@ -25,7 +25,6 @@ class Sprite;
 class SceneBermain03MagicField : public SceneBase, public eng::TableViewDataSource, public eng::TableViewDelegate {
 public:
     static constexpr int kPlots = MagicField::kPlots;
-    static constexpr int kReplayNumber = 3;
     // Tag of a planted baby's hidden original, left in the scene until the closing.
     static constexpr int kHiddenBabyTag = 999;
     static constexpr int kCellSpriteTag = 1;

@@ -390,7 +390,7 @@ void SceneBermain04QualityControl::winRound() {
         homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
     ParviAudio::playEffect("sfx/cringEnd");
     freeze = true;
-    CustomVar::replayTo = kReplayNumber;
+    CustomVar::replayTo = minigames::findScene(getTypeName())->number;
     CustomVar::dis = this;
     CustomVar::ShowResult(false);
 }

@@ -21,7 +21,6 @@ class Sprite;
 
 class SceneBermain04QualityControl : public SceneBase {
 public:
-    static constexpr int kReplayNumber = 4;
     // Tag of the bar's run to a new fill.
     static constexpr int kBarRunTag = 1;
 

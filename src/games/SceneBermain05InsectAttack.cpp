@@ -460,7 +460,7 @@ void SceneBermain05InsectAttack::winRound() {
     });
     freeze = true;
     ParviAudio::playEffect("sfx/cringEnd");
-    CustomVar::replayTo = kReplayNumber;
+    CustomVar::replayTo = minigames::findScene(getTypeName())->number;
     CustomVar::dis = this;
     for (const Insect& in : insects) dropThread(in.holder.get());
     after(kPanelDelay, [] { CustomVar::ShowResult(false); });

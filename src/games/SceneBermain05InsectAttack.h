@@ -26,7 +26,6 @@ class SceneBermain05InsectAttack : public SceneBase {
 public:
     KW_SCENE_MEMBERS;
 
-    static constexpr int kReplayNumber = 5;
     static constexpr int kOutOfPlay = 99;
     static constexpr int kComing = 1, kReadyToBite = 2, kBiting = 3;
 

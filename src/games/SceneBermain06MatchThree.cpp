@@ -416,7 +416,7 @@ void SceneBermain06MatchThree::endRound() {
     ParviAudio::playEffect("sfx/cringEnd");
     if (homeButton)
         homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
-    CustomVar::replayTo = kReplayNumber;
+    CustomVar::replayTo = minigames::findScene(getTypeName())->number;
     CustomVar::dis = this;
     CustomVar::score6 = score;
     after(kPanelDelay, [] { CustomVar::ShowResult(true); });

@@ -22,7 +22,6 @@ class SceneBermain06MatchThree : public SceneBase {
 public:
     static constexpr int kCells = MatchThreeBoard::kCells;
     static constexpr int kRoundSeconds = 180;
-    static constexpr int kReplayNumber = 6;
     // Tag of the selection's pulse on a monster.
     static constexpr int kPulseTag = 1;
 

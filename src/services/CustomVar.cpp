@@ -24,7 +24,8 @@
 eng::Layer* CustomVar::dis = nullptr;
 int CustomVar::replayTo = 0;
 int CustomVar::score6 = 0;
-bool CustomVar::isFirstPlay[2] = {true, true};
+bool CustomVar::isFirstPlay[minigames::kFirstPlaySlots] = {true, true};
+static_assert(minigames::kFirstPlaySlots == 2, "both first-play flags start true");
 
 namespace {
 
@@ -37,8 +38,6 @@ constexpr float kMenuButtonX = 379, kPlayButtonX = 647;
 constexpr double kApplauseDelay = 0.75;
 constexpr double kGlitterDelay = 2.3;
 constexpr double kMainThemeDelay = 4;
-// Games up to this number restart with a cut, the later ones through the panel's fade.
-constexpr int kLastReplayWithoutFade = 4;
 
 FiniteTimeAction* call(std::function<void()> fn) { return CallFunc::create(std::move(fn)); }
 FiniteTimeAction* effect(const char* name) {
@@ -261,7 +260,8 @@ void CustomVar::ButtonMenuCallback(eng::Ref*) {
 void CustomVar::ButtonPlayAgainCallback(eng::Ref*) {
     if (replayTo < 1) return;
     if (!panelLayer("ButtonPlayAgainCallback")) return;
-    const char* game = routes::game(replayTo);
+    const minigames::Game* row = minigames::find(replayTo);
+    const char* game = row ? row->scene : nullptr;
     const bool known = game != nullptr;
     if (known && !routes::available(game)) {
         log("CustomVar::ButtonPlayAgainCallback: game %d (%s) is not in this build", replayTo, game);
@@ -275,7 +275,7 @@ void CustomVar::ButtonPlayAgainCallback(eng::Ref*) {
     if (!known) return;
     Scene* next = SceneRegistry::create(game);
     if (!next) return;
-    if (replayTo <= kLastReplayWithoutFade)
+    if (row->replay == minigames::Replay::Cut)
         Director::getInstance()->replaceScene(next);
     else
         Director::getInstance()->replaceScene(TransitionFade::create(routes::kPanelFade, next));

@@ -2,6 +2,8 @@
 // of the brewing games.
 #pragma once
 
+#include "frame/GameTable.h"
+
 namespace eng {
 class Layer;
 class Ref;
@@ -12,7 +14,7 @@ public:
     static eng::Layer* dis;   // the mini-game's layer the panel is built on (not owned)
     static int replayTo;      // the game play-again starts: 1..6; below 1 play-again does nothing
     static int score6;        // the score the score form shows
-    static bool isFirstPlay[2];
+    static bool isFirstPlay[minigames::kFirstPlaySlots];  // by the games' first-play slots
 
     static void ShowResult(bool withScore);
     static void ButtonMenuCallback(eng::Ref* sender);
