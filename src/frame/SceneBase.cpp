@@ -10,8 +10,6 @@
 #include "services/ParviAudio.h"
 
 namespace {
-constexpr const char* kMusicKeeperKey = "checkMusic";
-constexpr float kMusicKeeperPeriod = 0.5f;
 constexpr const char* kTouchSound = "sfx/touch";
 }
 
@@ -147,12 +145,4 @@ void SceneBase::onKeyPressed(eng::KeyCode key, eng::Event*) {
 void SceneBase::onBackKey() {
     // Through the button itself, so the back key obeys what the button obeys (freeze, enabled).
     if (homeButton) homeButton->activate();
-}
-
-void SceneBase::startMusicKeeper() {
-    schedule([this](float dt) { checkMusic(dt); }, kMusicKeeperPeriod, kMusicKeeperKey);
-}
-
-void SceneBase::checkMusic(float) {
-    if (!ParviAudio::isBackgroundMusicPlaying()) ParviAudio::playGameTheme(1, 3);
 }

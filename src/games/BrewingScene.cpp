@@ -199,11 +199,7 @@ BrewingScene::~BrewingScene() {
     // The listeners hold this scene; the creatures may outlive it by a frame in the engine's pool.
     for (auto& c : held_)
         if (c) c->setTrackEndListener(nullptr);
-    // The end handed this layer over; it must not outlive it.
-    if (CustomVar::dis == this) CustomVar::dis = nullptr;
 }
-
-const minigames::Game& BrewingScene::game() const { return *minigames::findScene(getTypeName()); }
 
 eng::SkeletonAnimation* BrewingScene::chosen() const {
     size_t i = static_cast<size_t>(round.selected);
@@ -411,22 +407,14 @@ void BrewingScene::afterLayout() {
     for (auto* item : recipeItems) addChild(item);
 }
 
-BrewingScene::Route BrewingScene::routeFor(int code) const {
-    if (code == 0) return {routes::kGameSelection, routes::kSceneFade};
-    return {};
-}
-
 // ------------------------------------------------------------------------------------------
 // Opening
 
 void BrewingScene::playOpening() {
-    freeze = true;
+    enterPhase(Phase::Opening);
     const float rx = GlobalVar::relativeSize.x;
-    if (homeButton) {
-        homeButton->setPosition(kHomeStart.x - (config_.homeStartsBeyondMargin ? rx : 0), kHomeStart.y);
-        homeButton->runAction(eng::Sequence::create(
-            wait(kHomeDelay), eng::EaseBackOut::create(eng::MoveTo::create(kHomeTime, Vec2(kHomeAt.x - rx, kHomeAt.y)))));
-    }
+    enterHome({true, Vec2(kHomeStart.x - (config_.homeStartsBeyondMargin ? rx : 0), kHomeStart.y),
+               Vec2(kHomeAt.x - rx, kHomeAt.y), kHomeTime, kHomeDelay});
     for (size_t k = 0; k < creatures.size(); ++k) {
         double h = kFallBase + kFallStep * static_cast<double>(k);
         eng::SkeletonAnimation* c = creatures[k];
@@ -994,10 +982,7 @@ void BrewingScene::theEnd() {
     if (round.closing()) return;
     const float rx = GlobalVar::relativeSize.x;
     ParviAudio::playEffect("sfx/cringEnd");
-    if (config_.recordsPlayAgain) {
-        CustomVar::replayTo = game().number;
-        CustomVar::dis = this;
-    }
+    if (config_.recordsPlayAgain) recordPlayAgain();
     playAgainButton = twoImageButton("ButtonPlayAgain1.png", "ButtonPlayAgain2.png",
                                      [this](eng::Ref* s) { playAgainCallback(s); });
     if (!playAgainButton) return;
@@ -1025,14 +1010,8 @@ void BrewingScene::playAgainCallback(eng::Ref*) {
 // ------------------------------------------------------------------------------------------
 // Closing
 
-void BrewingScene::ButtonHomeCallback(eng::Ref*) {
-    // Home does not wait for the freeze; a second press during the closing does nothing.
-    if (!round.beginClosing()) return;
-    pressButton(0, true);
-}
-
 void BrewingScene::playClosing() {
-    freeze = true;
+    enterPhase(Phase::Closing);
     for (size_t k = 0; k < creatures.size(); ++k) {
         eng::SkeletonAnimation* c = creatures[k];
         after(config_.closingStep * static_cast<double>(k), [c] { c->removeFromParent(); });
@@ -1043,10 +1022,6 @@ void BrewingScene::playClosing() {
 void BrewingScene::afterClosing() {
     silence();
     SceneBase::afterClosing();
-}
-
-void BrewingScene::onLeave() {
-    games::leaveGame();
 }
 
 void BrewingScene::silence() {

@@ -14,8 +14,8 @@
 
 #include "engine/Ref.h"
 #include "engine/TableView.h"
-#include "frame/SceneBase.h"
 #include "games/BrewingRound.h"
+#include "games/MiniGame.h"
 
 namespace eng {
 class Sprite;
@@ -58,7 +58,7 @@ struct BrewingConfig {
     bool cellClicksFirst = false;
 };
 
-class BrewingScene : public SceneBase, public eng::TableViewDataSource, public eng::TableViewDelegate {
+class BrewingScene : public MiniGame, public eng::TableViewDataSource, public eng::TableViewDelegate {
 public:
     // --- tags and z-orders
     static constexpr int kInnerGlowTag = 1;
@@ -73,8 +73,6 @@ public:
     ~BrewingScene() override;
 
     const BrewingConfig& config() const { return config_; }
-    // This game's row of the game table.
-    const minigames::Game& game() const;
     int creatureCount() const { return static_cast<int>(creatures.size()); }
     // The number creature i carries in its asset names.
     int creatureNumber(int i) const { return config_.firstCreature + i; }
@@ -95,7 +93,6 @@ public:
     void theEnd();
 
     // --- buttons
-    void ButtonHomeCallback(eng::Ref* sender) override;
     virtual void ButtonUpCallback(eng::Ref* sender);
     virtual void ButtonDownCallback(eng::Ref* sender);
     virtual void playAgainCallback(eng::Ref* sender);
@@ -146,13 +143,14 @@ public:
 
 protected:
     void buildContent() override;
-    Route routeFor(int code) const override;
     void afterLayout() override;
     void playOpening() override;
     void afterOpening() override;
     void playClosing() override;
     void afterClosing() override;
-    void onLeave() override;
+    // Home answers during the opening too; the round closes once, for home or play-again.
+    bool homeIgnoresFreeze() const override { return true; }
+    bool beginLeaving() override { return round.beginClosing(); }
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;

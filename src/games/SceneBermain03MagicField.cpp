@@ -9,7 +9,6 @@
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
-#include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -100,8 +99,6 @@ constexpr float kChildScale = 1, kMonsterScale = 0.5f;
 
 // Harvest.
 constexpr double kHandOverDelay = 2.5;
-const eng::Vec2 kHomeAway{-250, 0};
-constexpr double kHomeAwayTime = 1;
 
 // Closing: creatures shrink away one after the other.
 constexpr double kCloseStagger = 0.15, kCloseShrink = 0.25;
@@ -220,14 +217,9 @@ void SceneBermain03MagicField::buildContent() {
 // --- opening
 
 void SceneBermain03MagicField::playOpening() {
-    freeze = true;
+    enterPhase(Phase::Opening);
     const float rx = GlobalVar::relativeSize.x;
-    if (homeButton) {
-        homeButton->setPosition(kHomeStart);
-        homeButton->runAction(eng::Sequence::create(
-            eng::DelayTime::create(kHomeDelay),
-            eng::EaseBackOut::create(eng::MoveTo::create(kHomeSlideTime, eng::Vec2(kHomeAt.x - rx, kHomeAt.y)))));
-    }
+    enterHome({true, kHomeStart, eng::Vec2(kHomeAt.x - rx, kHomeAt.y), kHomeSlideTime, kHomeDelay});
     after(kTitleDelay, [] { ParviAudio::playEffect("sfx/monster_field1_hebat"); });
     schedule([this](float dt) { generateBiji(dt); }, kBabyPeriod, kBabyKey);
     schedule([this](float dt) { requestBeat(dt); }, kBeatKey);
@@ -389,7 +381,7 @@ void SceneBermain03MagicField::feed(int i) {
     }
     ParviAudio::playEffect(format("sfx/monsterSenang%d", GlobalVar::getRandom(1, 2)));
     ingredientOut = false;
-    freeze = true;
+    enterPhase(Phase::Busy);
     eng::Sprite* plot = plots[static_cast<size_t>(i)];
     plot->setTag(field.plot(i).stage);
     if (eng::Sprite* b = bubble(i)) b->removeFromParent();
@@ -470,24 +462,14 @@ void SceneBermain03MagicField::swapForm(int i) {
 void SceneBermain03MagicField::cekAkhir() {
     if (freeze || !field.allDone()) return;
     harvested = true;
-    freeze = true;
+    // Only the panel leads on from here.
+    enterPhase(Phase::HandedOver);
     // The spawner, the request beats and the music keeper stop here: left running, the keeper
     // started a game theme over the panel, which stops the music and only starts its main
     // theme over silence. The creatures play on, and so does the hand-over below.
     unscheduleAllCallbacks();
     ParviAudio::playEffect("sfx/monster_field4_panen");
-    after(kHandOverDelay, [this] {
-        ParviAudio::playEffect("sfx/cringEnd");
-        if (homeButton) homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeAwayTime, kHomeAway)));
-        CustomVar::dis = this;
-        CustomVar::replayTo = minigames::findScene(getTypeName())->number;
-        CustomVar::ShowResult(false);
-    });
-}
-
-// Once the round has handed over, only the panel leads on.
-void SceneBermain03MagicField::unfreeze() {
-    if (!harvested) SceneBase::unfreeze();
+    after(kHandOverDelay, [this] { handOver(false); });
 }
 
 // --- input
@@ -527,7 +509,7 @@ bool SceneBermain03MagicField::touchBeganAt(eng::Vec2 p, int touchId) {
         for (int i : tap.grown) morph(i);
     }
     if (holds(seedBox, p) && field.seedOut && seedBaby) {
-        freeze = true;
+        enterPhase(Phase::Busy);
         eng::SkeletonAnimation* baby = seedBaby;
         seedBaby = nullptr;
         draggingSeed = false;
@@ -616,7 +598,7 @@ void SceneBermain03MagicField::ButtonDownCallback(eng::Ref*) { ParviAudio::playE
 
 void SceneBermain03MagicField::playClosing() {
     GlobalVar::layerCleanup(this);
-    freeze = true;
+    enterPhase(Phase::Closing);
     int rank = 0;
     for (int i = 0; i < kPlots; ++i) {
         eng::SkeletonAnimation* c = creature(i);
@@ -632,14 +614,6 @@ void SceneBermain03MagicField::playClosing() {
         if (child->getTag() == kHiddenBabyTag)
             child->runAction(eng::Sequence::create(eng::DelayTime::create(kHiddenBabyRemoval), eng::RemoveSelf::create()));
     after(kClosingTime, [this] { afterClosing(); });
-}
-
-void SceneBermain03MagicField::onLeave() {
-    games::leaveGame(goTo == 0);
-}
-
-SceneBase::Route SceneBermain03MagicField::routeFor(int code) const {
-    return code == 0 ? Route{routes::kGameSelection} : Route{};
 }
 
 // --- helpers

@@ -14,15 +14,15 @@
 #include <string>
 
 #include "engine/TableView.h"
-#include "frame/SceneBase.h"
 #include "games/MagicField.h"
+#include "games/MiniGame.h"
 
 namespace eng {
 class SkeletonAnimation;
 class Sprite;
 }  // namespace eng
 
-class SceneBermain03MagicField : public SceneBase, public eng::TableViewDataSource, public eng::TableViewDelegate {
+class SceneBermain03MagicField : public MiniGame, public eng::TableViewDataSource, public eng::TableViewDelegate {
 public:
     static constexpr int kPlots = MagicField::kPlots;
     // Tag of a planted baby's hidden original, left in the scene until the closing.
@@ -91,9 +91,6 @@ protected:
     void playOpening() override;
     void afterOpening() override;
     void playClosing() override;
-    void onLeave() override;
-    void unfreeze() override;
-    Route routeFor(int code) const override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;

@@ -14,7 +14,6 @@
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
-#include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -93,8 +92,6 @@ constexpr float kFallTurn = 900, kFallDrop = 768;
 // The bar and the win.
 constexpr double kBarTime = 0.25;
 constexpr double kSkeletonFadeOnWin = 1;
-constexpr float kHomeBackOut = -250;
-constexpr double kHomeBackOutTime = 1;
 constexpr double kCheerDelay = 1.5;
 constexpr double kPanelDelay = 5;
 constexpr int kBuzzChanceAbove = 3;  // of 0..10
@@ -126,7 +123,6 @@ void SceneBermain05InsectAttack::buildContent() {
     round = InsectAttackRound();
     insects.clear();
     won = false;
-    leaving = false;
     monsterIndex = eng::randomInt(1, 4);
 
     background = ParviRes::createSprite(monsterIndex <= 2 ? "SceneBermain05InsectAttack/BackgroundBermain5A.jpg"
@@ -157,7 +153,7 @@ void SceneBermain05InsectAttack::buildContent() {
 // --- opening
 
 void SceneBermain05InsectAttack::playOpening() {
-    freeze = true;
+    enterPhase(Phase::Opening);
     after(kCallOutDelay, [this] {
         if (monster) monster->addAnimation(1, monsterName(monsterIndex, "Aksi"), false);
         ParviAudio::playEffect("sfx/insect_attack");
@@ -165,9 +161,7 @@ void SceneBermain05InsectAttack::playOpening() {
     schedule([this](float dt) { updateInsects(dt); }, kUpdateKey);
     schedule([this](float dt) { insectSpawner(dt); }, kSpawnPeriod, kSpawnerKey);
     schedule([this](float dt) { playRandom(dt); }, kBuzzPeriod, kBuzzKey);
-    if (homeButton)
-        homeButton->runAction(eng::EaseBackOut::create(
-            eng::MoveTo::create(kHomeSlideTime, eng::Vec2(kHomeEnd.x - GlobalVar::relativeSize.x, kHomeEnd.y))));
+    enterHome({false, {}, eng::Vec2(kHomeEnd.x - GlobalVar::relativeSize.x, kHomeEnd.y), kHomeSlideTime});
     after(kOpeningTime, [this] { afterOpening(); });
     after(kMusicKeeperDelay, [this] { startMusicKeeper(); });
 }
@@ -453,40 +447,12 @@ void SceneBermain05InsectAttack::winRound() {
         monster->setToSetupPose();
         monster->setAnimation(0, monsterName(monsterIndex, "Senang"), true);
     }
-    if (homeButton)
-        homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
     after(kCheerDelay, [] {
         ParviAudio::playEffect(games::format("sfx/monsterSenang%d", eng::randomInt(1, 2)));
     });
-    freeze = true;
-    ParviAudio::playEffect("sfx/cringEnd");
-    CustomVar::replayTo = minigames::findScene(getTypeName())->number;
-    CustomVar::dis = this;
     for (const Insect& in : insects) dropThread(in.holder.get());
-    after(kPanelDelay, [] { CustomVar::ShowResult(false); });
+    handOver(false, 0, kPanelDelay);
     if (progressBar) moveBar(Round::kBarFull);
-}
-
-// After the win nothing thaws the scene: only the panel leads on.
-void SceneBermain05InsectAttack::unfreeze() {
-    if (!won) SceneBase::unfreeze();
-}
-
-// --- closing
-
-void SceneBermain05InsectAttack::ButtonHomeCallback(eng::Ref*) {
-    // Answers during the opening and after the win too; only the first press leaves.
-    if (leaving) return;
-    leaving = true;
-    pressButton(0, true);
-}
-
-void SceneBermain05InsectAttack::onLeave() {
-    games::leaveGame();
-}
-
-SceneBase::Route SceneBermain05InsectAttack::routeFor(int code) const {
-    return code == 0 ? Route{routes::kGameSelection} : Route{};
 }
 
 // --- helpers

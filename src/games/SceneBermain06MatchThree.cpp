@@ -12,7 +12,6 @@
 #include "frame/GlobalVar.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
-#include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 
 KW_SCENE(SceneBermain06MatchThree);
@@ -59,8 +58,6 @@ constexpr double kStuckClearStart = 0.5, kStuckClearStep = 0.025, kStuckShrink =
 constexpr double kStuckDealAgain = 1.55;
 constexpr double kCaptionIn = 0.5, kCaptionHold = 1.25, kCaptionOut = 0.5;
 // The end of the round: the home button backs out, the panel follows.
-constexpr float kHomeBackOut = -250;
-constexpr double kHomeBackOutTime = 1;
 constexpr double kPanelDelay = 0.5;
 
 std::string monsterImage(int kind) { return games::format("SceneBermain06MatchThree/Mon%d.png", kind); }
@@ -127,12 +124,10 @@ eng::Sprite* SceneBermain06MatchThree::newPlaceholder() {
 }
 
 void SceneBermain06MatchThree::playOpening() {
-    freeze = true;
+    enterPhase(Phase::Opening);
     const float rx = GlobalVar::relativeSize.x;
     // The menu was shifted by rx: the slide takes that back so the button ends near the edge.
-    if (homeButton)
-        homeButton->runAction(
-            eng::EaseBackOut::create(eng::MoveBy::create(kHomeSlideTime, eng::Vec2(kHomeSlide - rx, 0))));
+    enterHome({false, {}, eng::Vec2(kHomeSlide - rx, 0), kHomeSlideTime, 0, true});
     const std::pair<eng::Node*, float> panels[] = {
         {scorePanel, kScorePanelX}, {timePanel, kTimePanelX}, {timerLabel, kTimerLabelX}, {scoreLabel, kScoreLabelX}};
     for (auto [node, x] : panels) {
@@ -222,7 +217,7 @@ void SceneBermain06MatchThree::restoreLook(int cell) {
 // --- pop, gravity, refill
 
 void SceneBermain06MatchThree::popSelected() {
-    freeze = true;
+    enterPhase(Phase::Busy);
     double delay = 0;
     for (int c : board.popSelected()) {
         eng::Sprite* m = monsters[static_cast<size_t>(c)];
@@ -282,7 +277,7 @@ void SceneBermain06MatchThree::reorder() {
 }
 
 void SceneBermain06MatchThree::generator() {
-    freeze = true;
+    enterPhase(Phase::Busy);
     int largest = board.refill(timeLeft);
     syncTags();
     if (board.needsValidBoard) {
@@ -407,34 +402,13 @@ void SceneBermain06MatchThree::timer(float) {
 
 void SceneBermain06MatchThree::endRound() {
     timeUp = true;
-    freeze = true;
+    enterPhase(Phase::HandedOver);
     // Every schedule of the scene stops, the music keeper too: left running it started a game
     // theme within half a second of the panel stopping the music, and the panel's main theme
     // (which only starts over silence) never played. A chain of falls still plays out: those
     // are actions.
     unscheduleAllCallbacks();
-    ParviAudio::playEffect("sfx/cringEnd");
-    if (homeButton)
-        homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
-    CustomVar::replayTo = minigames::findScene(getTypeName())->number;
-    CustomVar::dis = this;
-    CustomVar::score6 = score;
-    after(kPanelDelay, [] { CustomVar::ShowResult(true); });
-}
-
-// Time-up can come in the middle of a chain, which still plays out; its last step used to
-// thaw the scene under the result panel, and the back key then left through the home route.
-// Once the round has handed over, only the panel leads on.
-void SceneBermain06MatchThree::unfreeze() {
-    if (!timeUp) SceneBase::unfreeze();
-}
-
-void SceneBermain06MatchThree::onLeave() {
-    games::leaveGame();
-}
-
-SceneBase::Route SceneBermain06MatchThree::routeFor(int code) const {
-    return code == 0 ? Route{routes::kGameSelection} : Route{};
+    handOver(true, score, kPanelDelay);
 }
 
 // --- helpers

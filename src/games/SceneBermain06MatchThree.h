@@ -10,15 +10,15 @@
 #include <array>
 #include <functional>
 
-#include "frame/SceneBase.h"
 #include "games/MatchThreeBoard.h"
+#include "games/MiniGame.h"
 
 namespace eng {
 class Label;
 class Sprite;
 }  // namespace eng
 
-class SceneBermain06MatchThree : public SceneBase {
+class SceneBermain06MatchThree : public MiniGame {
 public:
     static constexpr int kCells = MatchThreeBoard::kCells;
     static constexpr int kRoundSeconds = 180;
@@ -72,9 +72,6 @@ protected:
     void buildContent() override;
     void playOpening() override;
     void afterOpening() override;
-    void onLeave() override;
-    void unfreeze() override;
-    Route routeFor(int code) const override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
 
 private:
