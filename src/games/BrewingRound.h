@@ -114,7 +114,6 @@ public:
     // A touch on the responder of `kind`: true (state busy, one answer pending) when it answers
     // the open request.
     bool answer(int kind);
-    bool answerPending() const { return answerPending_; }
     enum class AfterAnswer { Nothing, NextRequest, Grow };
     // The responder's one-shot has ended: counts the answer once.
     AfterAnswer responderDone();

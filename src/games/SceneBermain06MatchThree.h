@@ -77,8 +77,6 @@ protected:
 private:
     // An invisible stand-in for a monster, so that a slot is never empty.
     eng::Sprite* newPlaceholder();
-    // Puts a node into a slot; the placeholder it replaces leaves the scene when `dropOld`.
-    void putInSlot(int cell, eng::Sprite* node, bool dropOld);
     // Mirrors the board into the tags of the cells and of the slots.
     void syncTags();
     // Undoes the selection look of the monsters in these cells.
