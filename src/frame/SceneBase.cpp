@@ -6,6 +6,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "services/ParviAudio.h"
 
@@ -44,7 +45,7 @@ bool SceneBase::init() {
     if (menu && !menu->getParent()) addChild(menu, menuZOrder());
 
     if (hasLayoutShift()) {
-        float rx = GlobalVar::relativeSize.x;
+        const float rx = layout::margin();
         std::vector<eng::Node*> children(getChildren().begin(), getChildren().end());
         for (eng::Node* child : children)
             if (child->getTag() != kNoShiftTag) child->setPositionX(child->getPositionX() + rx);

@@ -12,6 +12,7 @@
 #include "engine/Trace.h"
 #include "engine/UserDefault.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/CustomVar.h"
@@ -22,8 +23,8 @@ namespace {
 
 using eng::Vec2;
 
-// --- layout (content frame; "fixed" ones have the margin taken off so they keep their distance
-// from the window's left edge)
+// --- layout (content frame; "fixed" ones are placed by layout::fromLeftEdge, so they keep their
+// distance from the window's left edge)
 const Vec2 kIngredientPanelAt{71, 10};
 const Vec2 kRecipePanelAt{774, 77};
 const Vec2 kPlusOffset{78, 4};
@@ -218,7 +219,6 @@ std::string BrewingScene::creatureAnimation(int stage, const char* what, int i) 
 // Build
 
 void BrewingScene::buildContent() {
-    const float rx = GlobalVar::relativeSize.x;
     round = BrewingRound(config_.rules);
     round.firstPlay = CustomVar::isFirstPlay[game().firstPlaySlot];
 
@@ -253,7 +253,7 @@ void BrewingScene::buildContent() {
     if (cookGlow) {
         cookGlow->setScale(kCookGlowScale);
         cookGlow->setOpacity(0);
-        cookGlow->setPosition(kCookGlowAt.x - rx, kCookGlowAt.y);
+        cookGlow->setPosition(layout::fromLeftEdge(kCookGlowAt.x), kCookGlowAt.y);
         if (eng::Sprite* inner = ParviRes::createSprite(kCookGlowImage)) {
             inner->setTag(kInnerGlowTag);
             inner->setOpacity(0);
@@ -267,7 +267,7 @@ void BrewingScene::buildContent() {
         eng::Sprite* item = ParviRes::createSprite(format("Bahan%d.png", round.ingredients[i]));
         if (!item) item = eng::Sprite::create();  // the round needs all three; the lookup logged it
         item->setTag(round.recipe[i]);
-        item->setPosition(rx + kRecipeItemX[i], kRecipeItemY);
+        item->setPosition(layout::content(kRecipeItemX[i]), kRecipeItemY);
         item->setScale(0);
         recipeItems[i] = item;
     }
@@ -313,14 +313,14 @@ void BrewingScene::buildContent() {
         addChild(gentong);
     }
     if (ripple) {
-        ripple->setPosition(kRippleAt.x - rx, kRippleAt.y);
+        ripple->setPosition(layout::fromLeftEdge(kRippleAt.x), kRippleAt.y);
         addChild(ripple);
     }
     if (cookGlow) addChild(cookGlow, kCookGlowZ);
-    if (tungku) tungku->setPosition(kTungkuAt.x - rx, kTungkuAt.y);
-    if (gentong) gentong->setPosition(kGentongAt.x - rx, kGentongAt.y);
+    if (tungku) tungku->setPosition(layout::fromLeftEdge(kTungkuAt.x), kTungkuAt.y);
+    if (gentong) gentong->setPosition(layout::fromLeftEdge(kGentongAt.x), kGentongAt.y);
 
-    addHomeButton(Vec2(kHomeAt.x - rx, kHomeAt.y));
+    addHomeButton(Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y));
     upButton = twoImageButton("ButtonUp1.png", "ButtonUp2.png", [this](eng::Ref* s) { ButtonUpCallback(s); });
     downButton = twoImageButton("ButtonDown1.png", "ButtonDown2.png", [this](eng::Ref* s) { ButtonDownCallback(s); });
     if (upButton) {
@@ -339,20 +339,19 @@ void BrewingScene::buildContent() {
         if (n) n->setPositionY(n->getPositionY() - kSlideRise);
     if (ingredientPanel) {
         ingredientPanel->setAnchorPoint(Vec2(0.5f, 0));
-        ingredientPanel->setPositionX(ingredientPanel->getPositionX() - kPanelSlide - rx);
+        ingredientPanel->setPositionX(layout::fromLeftEdge(ingredientPanel->getPositionX() - kPanelSlide));
     }
     for (eng::Node* b : {static_cast<eng::Node*>(downButton), static_cast<eng::Node*>(upButton)})
-        if (b) b->setPositionX(b->getPositionX() - kPanelSlide - rx);
+        if (b) b->setPositionX(layout::fromLeftEdge(b->getPositionX() - kPanelSlide));
     if (recipePanel) recipePanel->setPositionY(recipePanel->getPositionY() - kRecipeDrop);
     for (auto* item : recipeItems) item->setPositionY(item->getPositionY() - kRecipeDrop);
     hideResponders();
 }
 
 void BrewingScene::buildResponders() {
-    const float rx = GlobalVar::relativeSize.x;
     cloud = games::skeleton("spine/Awan");
     if (!cloud) return;
-    cloud->setPosition(kCloudAt.x - rx, kCloudAt.y);
+    cloud->setPosition(layout::fromLeftEdge(kCloudAt.x), kCloudAt.y);
     cloud->setAnimation(0, "AwanIdle", true);
     addChild(cloud);
 }
@@ -389,12 +388,11 @@ void BrewingScene::buildCreatures() {
 }
 
 void BrewingScene::buildList() {
-    const float rx = GlobalVar::relativeSize.x;
     ingredientList = eng::TableView::create(this, kListSize);
     if (!ingredientList) return;
     ingredientList->setDirection(eng::ScrollView::Direction::VERTICAL);
     ingredientList->setVerticalFillOrder(eng::TableView::VerticalFillOrder::TOP_DOWN);
-    ingredientList->setPosition(kListAt.x - rx, kListAt.y);
+    ingredientList->setPosition(layout::fromLeftEdge(kListAt.x), kListAt.y);
     ingredientList->setDelegate(this);
     ingredientList->reloadData();
     // Offset zero is the container's far end: the list opens on the highest numbers.
@@ -412,9 +410,8 @@ void BrewingScene::afterLayout() {
 
 void BrewingScene::playOpening() {
     enterPhase(Phase::Opening);
-    const float rx = GlobalVar::relativeSize.x;
-    enterHome({true, Vec2(kHomeStart.x - (config_.homeStartsBeyondMargin ? rx : 0), kHomeStart.y),
-               Vec2(kHomeAt.x - rx, kHomeAt.y), kHomeTime, kHomeDelay});
+    enterHome({true, Vec2(config_.homeStartsBeyondMargin ? layout::fromLeftEdge(kHomeStart.x) : kHomeStart.x, kHomeStart.y),
+               Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y), kHomeTime, kHomeDelay});
     for (size_t k = 0; k < creatures.size(); ++k) {
         double h = kFallBase + kFallStep * static_cast<double>(k);
         eng::SkeletonAnimation* c = creatures[k];
@@ -504,13 +501,12 @@ void BrewingScene::chooseCreature(int n) {
     ParviAudio::playEffect("sfx/tung");
     removeHint(kHintTag);
     if (!round.chooseCreature(n)) return;
-    const float rx = GlobalVar::relativeSize.x;
     eng::SkeletonAnimation* c = creatures[static_cast<size_t>(n)];
     c->setLocalZOrder(kChosenZ);
     GlobalVar::setAnchor(c, Vec2(0.5f, 0));
     c->runAction(eng::Sequence::create(
         wait(kChosenJumpDelay),
-        eng::JumpTo::create(kChosenJumpTime, config_.chosenSpot + Vec2(rx, 0), kChosenJumpHeight, 1)));
+        eng::JumpTo::create(kChosenJumpTime, layout::content(config_.chosenSpot), kChosenJumpHeight, 1)));
     for (size_t k = 0; k < creatures.size(); ++k)
         if (static_cast<int>(k) != n)
             creatures[k]->runAction(eng::EaseBackIn::create(eng::ScaleTo::create(kOthersShrinkTime, 0)));
@@ -980,14 +976,13 @@ void BrewingScene::answerSun() {
 
 void BrewingScene::theEnd() {
     if (round.closing()) return;
-    const float rx = GlobalVar::relativeSize.x;
     ParviAudio::playEffect("sfx/cringEnd");
     if (config_.recordsPlayAgain) recordPlayAgain();
     playAgainButton = twoImageButton("ButtonPlayAgain1.png", "ButtonPlayAgain2.png",
                                      [this](eng::Ref* s) { playAgainCallback(s); });
     if (!playAgainButton) return;
     playAgainButton->setScale(kPlayAgainScale);
-    playAgainButton->setPosition(rx + kPlayAgainAt.x, kPlayAgainAt.y);
+    playAgainButton->setPosition(layout::content(kPlayAgainAt.x), kPlayAgainAt.y);
     menu->addChild(playAgainButton);
     playAgainButton->runAction(
         eng::EaseSineOut::create(eng::MoveBy::create(kPlayAgainSlideTime, Vec2(kPlayAgainSlide, 0))));

@@ -7,6 +7,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/ParviAudio.h"
@@ -221,10 +222,9 @@ void SceneBermain02WaterPark::holdUpdate(float) {
         if (round.answer(BrewingRound::kRain)) strike(kStrikeDelay);
         return;
     }
-    const float rx = GlobalVar::relativeSize.x;
     eng::SkeletonAnimation* held = clouds[static_cast<size_t>(heldCloud)];
     eng::SkeletonAnimation* other = clouds[static_cast<size_t>(1 - heldCloud)];
-    float x = std::clamp(holdPoint_.x, rx + kHoldMinX, rx + kHoldMaxX);
+    float x = std::clamp(holdPoint_.x, layout::content(kHoldMinX), layout::content(kHoldMaxX));
     holdPoint_.x = x;
     touchPoint.x = x;
     held->setPositionX(x);

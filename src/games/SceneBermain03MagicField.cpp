@@ -7,6 +7,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/ParviAudio.h"
@@ -29,8 +30,8 @@ constexpr const char* kCreatureName = "monsta";
 constexpr const char* kBubbleName = "balon";
 
 const eng::Vec2 kBackgroundAt{512, 384};
-// Left-hand items are written as N - relativeSize.x: after the layout shift they stand N points
-// from the screen's left edge, whatever the window's width.
+// Left-hand items are placed by layout::fromLeftEdge(N): after the layout shift they stand N
+// points from the screen's left edge, whatever the window's width.
 constexpr float kPanelX = 71, kPanelY = 10;
 const eng::Vec2 kSunAt{949, 657};
 const eng::Vec2 kSeedBoxAt{908, 99};
@@ -130,7 +131,6 @@ eng::Vec2 above(eng::Node* box) { return box ? box->getPosition() + eng::Vec2(0,
 // --- build
 
 void SceneBermain03MagicField::buildContent() {
-    const float rx = GlobalVar::relativeSize.x;
     field = MagicField();
     draggingSeed = ingredientOut = draggingIngredient = riloBusy = harvested = false;
     firstBabyTick = firstRequest = firstGrownMonster = true;
@@ -141,7 +141,7 @@ void SceneBermain03MagicField::buildContent() {
     ingredientPanel = ParviRes::createSprite(kPanelImage);
     if (ingredientPanel) {
         ingredientPanel->setAnchorPoint(eng::Vec2(0.5f, 0));
-        ingredientPanel->setPosition(kPanelX - rx, kPanelY);
+        ingredientPanel->setPosition(layout::fromLeftEdge(kPanelX), kPanelY);
     }
     for (int i = 0; i < kPlots; ++i) {
         eng::Sprite* plot = ParviRes::createSprite(kSoilA);
@@ -166,7 +166,7 @@ void SceneBermain03MagicField::buildContent() {
     if (seedBox) seedBox->setPosition(kSeedBoxAt);
     ingredientBox = loadSkeleton("spine/KotakPandora", 1, "KotakPandoraMagicIdle");
     if (ingredientBox) {
-        ingredientBox->setPosition(kIngredientBoxX - rx, kIngredientBoxY);
+        ingredientBox->setPosition(layout::fromLeftEdge(kIngredientBoxX), kIngredientBoxY);
         ingredientBox->setScaleX(-1);
     }
     rilo = loadSkeleton("spine/Rilo", kRiloScale, "RiloIdle");
@@ -194,7 +194,7 @@ void SceneBermain03MagicField::buildContent() {
     if (ingredientList) {
         ingredientList->setDirection(eng::ScrollView::Direction::VERTICAL);
         ingredientList->setVerticalFillOrder(eng::TableView::VerticalFillOrder::BOTTOM_UP);
-        ingredientList->setPosition(kListX - rx, kListY);
+        ingredientList->setPosition(layout::fromLeftEdge(kListX), kListY);
         ingredientList->setDelegate(this);
         addChild(ingredientList);
         ingredientList->reloadData();
@@ -205,11 +205,11 @@ void SceneBermain03MagicField::buildContent() {
     upButton = twoImageButton("ButtonUp1.png", "ButtonUp2.png", [this](eng::Ref* s) { ButtonUpCallback(s); });
     downButton = twoImageButton("ButtonDown1.png", "ButtonDown2.png", [this](eng::Ref* s) { ButtonDownCallback(s); });
     if (upButton) {
-        upButton->setPosition(kScrollButtonX - rx, kUpButtonY);
+        upButton->setPosition(layout::fromLeftEdge(kScrollButtonX), kUpButtonY);
         menu->addChild(upButton);
     }
     if (downButton) {
-        downButton->setPosition(kScrollButtonX - rx, kDownButtonY);
+        downButton->setPosition(layout::fromLeftEdge(kScrollButtonX), kDownButtonY);
         menu->addChild(downButton);
     }
 }
@@ -218,8 +218,7 @@ void SceneBermain03MagicField::buildContent() {
 
 void SceneBermain03MagicField::playOpening() {
     enterPhase(Phase::Opening);
-    const float rx = GlobalVar::relativeSize.x;
-    enterHome({true, kHomeStart, eng::Vec2(kHomeAt.x - rx, kHomeAt.y), kHomeSlideTime, kHomeDelay});
+    enterHome({true, kHomeStart, eng::Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y), kHomeSlideTime, kHomeDelay});
     after(kTitleDelay, [] { ParviAudio::playEffect("sfx/monster_field1_hebat"); });
     schedule([this](float dt) { generateBiji(dt); }, kBabyPeriod, kBabyKey);
     schedule([this](float dt) { requestBeat(dt); }, kBeatKey);

@@ -10,6 +10,7 @@
 #include "engine/SpriteFrame.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/ParviAudio.h"
@@ -157,20 +158,19 @@ void SceneBermain04QualityControl::buildContent() {
 
 void SceneBermain04QualityControl::playOpening() {
     enterPhase(Phase::Opening);
-    const float rx = GlobalVar::relativeSize.x;
     after(kTitleSoundDelay, [] { ParviAudio::playEffect("sfx/quality_control"); });
     scheduleUpdate();
     schedule([this](float dt) { generateMonsta(dt); }, static_cast<float>(Round::kSpawnSeconds), kSpawnerKey);
 
-    // The menu was shifted by rx: the home button's places take that back.
-    enterHome({true, eng::Vec2(kHomeStart.x - rx, kHomeStart.y), eng::Vec2(kHomeAt.x - rx, kHomeAt.y), kSlideTime});
+    // The menu was shifted by the margin: the home button's places take it back.
+    enterHome({true, eng::Vec2(layout::fromLeftEdge(kHomeStart.x), kHomeStart.y), eng::Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y), kSlideTime});
     if (trashBin) {
         trashBin->setPosition(kBinStart);
         trashBin->runAction(eng::EaseBackOut::create(eng::MoveTo::create(kSlideTime, kBinEnd)));
     }
     if (pandoraBox) {
-        pandoraBox->setPosition(rx + kBoxAt.x + kBoxSlide, kBoxAt.y);
-        pandoraBox->runAction(eng::EaseBackOut::create(eng::MoveTo::create(kSlideTime, eng::Vec2(rx + kBoxAt.x, kBoxAt.y))));
+        pandoraBox->setPosition(layout::content(kBoxAt.x) + kBoxSlide, kBoxAt.y);
+        pandoraBox->runAction(eng::EaseBackOut::create(eng::MoveTo::create(kSlideTime, eng::Vec2(layout::content(kBoxAt.x), kBoxAt.y))));
     }
     after(kMusicKeeperDelay, [this] { startMusicKeeper(); });
     afterOpening();
@@ -185,7 +185,7 @@ void SceneBermain04QualityControl::generateMonsta(float) {
     eng::SkeletonAnimation* seed = file ? newSkeleton(file) : nullptr;
     if (!seed) return;
     round.spawn(kind);
-    const float rx = GlobalVar::relativeSize.x;
+    const float rx = layout::margin();
     seed->setAnimation(0, Round::idleAnimation(kind), true);
     seed->setTag(kind);
     seed->setPosition(Round::roadStart(rx));
@@ -434,7 +434,7 @@ void SceneBermain04QualityControl::syncSeed(int index) {
 }
 
 eng::Vec2 SceneBermain04QualityControl::boxPosition() const {
-    return pandoraBox ? pandoraBox->getPosition() : eng::Vec2(GlobalVar::relativeSize.x + kBoxAt.x, kBoxAt.y);
+    return pandoraBox ? pandoraBox->getPosition() : eng::Vec2(layout::content(kBoxAt.x), kBoxAt.y);
 }
 
 eng::Vec2 SceneBermain04QualityControl::binPosition() const { return trashBin ? trashBin->getPosition() : kBinEnd; }

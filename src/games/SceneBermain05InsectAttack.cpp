@@ -12,6 +12,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/ParviAudio.h"
@@ -161,7 +162,7 @@ void SceneBermain05InsectAttack::playOpening() {
     schedule([this](float dt) { updateInsects(dt); }, kUpdateKey);
     schedule([this](float dt) { insectSpawner(dt); }, kSpawnPeriod, kSpawnerKey);
     schedule([this](float dt) { playRandom(dt); }, kBuzzPeriod, kBuzzKey);
-    enterHome({false, {}, eng::Vec2(kHomeEnd.x - GlobalVar::relativeSize.x, kHomeEnd.y), kHomeSlideTime});
+    enterHome({false, {}, eng::Vec2(layout::fromLeftEdge(kHomeEnd.x), kHomeEnd.y), kHomeSlideTime});
     after(kOpeningTime, [this] { afterOpening(); });
     after(kMusicKeeperDelay, [this] { startMusicKeeper(); });
 }
@@ -183,7 +184,6 @@ eng::Node* SceneBermain05InsectAttack::spawn(int kind) {
 }
 
 eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
-    const float rx = GlobalVar::relativeSize.x;
     eng::SkeletonAnimation* skeleton = games::skeleton(std::string("spine/") + kInsectNames[kind]);
     eng::Node* holder = eng::Node::create();
     holder->setTag(kind);
@@ -200,7 +200,7 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
     if (Round::isFlyer(kind)) {
         const int side = eng::randomInt(0, 1);
         const int y = eng::randomInt(kFlyerLowest, kFlyerHighest);
-        holder->setPosition(static_cast<float>(side) * kFlyerSideStep + kFlyerStartX + rx, static_cast<float>(y));
+        holder->setPosition(layout::content(static_cast<float>(side) * kFlyerSideStep + kFlyerStartX), static_cast<float>(y));
         addChild(holder, 1);
         const int d = pickSign();
         const double period = kTurnPeriodMin + kTurnPeriodSpread * eng::random01();
@@ -218,7 +218,7 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
         legs.push_back(readyToBite);
         holder->runAction(eng::Sequence::create(legs));
     } else if (kind == Round::kSpider) {
-        const float x = rx + static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight));
+        const float x = layout::content(static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight)));
         holder->setPosition(x, kSpiderStartY);
         auto* thread = eng::DrawNode::create(kThreadWidth);
         thread->drawLine(eng::Vec2(x, kThreadTop), holder->getPosition(), kThreadColour);
@@ -233,7 +233,7 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
         steps.push_back(readyToBite);
         holder->runAction(eng::Sequence::create(steps));
     } else {
-        const float x = rx + static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight));
+        const float x = layout::content(static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight)));
         holder->setPosition(x, monsterIndex <= 2 ? kCaterpillarY : kCaterpillarYHigh);
         holder->setScale(0);
         addChild(holder, 0);
@@ -247,11 +247,11 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
 }
 
 void SceneBermain05InsectAttack::flyerMovement(eng::Node* holder) {
-    const float rx = GlobalVar::relativeSize.x;
+    const float rx = layout::margin();
     const eng::Vec2 at = holder->getPosition();
     const int dy = eng::randomInt(-kLegDyMax, kLegDyMax);
     const int dx = Round::flyerNeedsSidewaysDraw(at.x, rx) ? eng::randomInt(kLegDxMin, kLegDxMax) : 0;
-    const float monsterX = monster ? monster->getPositionX() : kMonsterAt.x + rx;
+    const float monsterX = monster ? monster->getPositionX() : layout::content(kMonsterAt.x);
     holder->runAction(eng::MoveTo::create(kLegTime, Round::flyerLeg(at, monsterX, rx, dy, dx)));
 }
 

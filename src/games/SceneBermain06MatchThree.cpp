@@ -10,6 +10,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/ParviAudio.h"
@@ -125,14 +126,13 @@ eng::Sprite* SceneBermain06MatchThree::newPlaceholder() {
 
 void SceneBermain06MatchThree::playOpening() {
     enterPhase(Phase::Opening);
-    const float rx = GlobalVar::relativeSize.x;
-    // The menu was shifted by rx: the slide takes that back so the button ends near the edge.
-    enterHome({false, {}, eng::Vec2(kHomeSlide - rx, 0), kHomeSlideTime, 0, true});
+    // The menu was shifted by the margin: the slide takes it back so the button ends near the edge.
+    enterHome({false, {}, eng::Vec2(layout::fromLeftEdge(kHomeSlide), 0), kHomeSlideTime, 0, true});
     const std::pair<eng::Node*, float> panels[] = {
         {scorePanel, kScorePanelX}, {timePanel, kTimePanelX}, {timerLabel, kTimerLabelX}, {scoreLabel, kScoreLabelX}};
     for (auto [node, x] : panels) {
         if (!node) continue;
-        node->setPosition(rx + x, kPanelDropFrom);
+        node->setPosition(layout::content(x), kPanelDropFrom);
         node->setOpacity(0);
         node->runAction(eng::Spawn::create(
             eng::EaseBounceOut::create(eng::MoveBy::create(kPanelDropTime, eng::Vec2(0, -kPanelDrop))),
@@ -362,7 +362,7 @@ void SceneBermain06MatchThree::stuck() {
     if (eng::Sprite* caption = ParviRes::createSprite("SceneBermain06MatchThree/TeksStuck.png")) {
         // Added after the layout shift, so it takes the margin itself: centred on the board on
         // every screen shape (without it, 171 points off centre at 16:9).
-        caption->setPosition(kBackgroundAt + eng::Vec2(GlobalVar::relativeSize.x, 0));
+        caption->setPosition(layout::content(kBackgroundAt));
         caption->setScale(0);
         caption->runAction(eng::Sequence::create(
             eng::EaseElasticInOut::create(eng::ScaleTo::create(kCaptionIn, 1), 0.3f), eng::DelayTime::create(kCaptionHold),

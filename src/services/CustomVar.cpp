@@ -16,6 +16,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "frame/Routes.h"
 #include "frame/Steps.h"
@@ -117,13 +118,12 @@ void CustomVar::ShowResult(bool withScore) {
         log("CustomVar::ShowResult: no layer to show the result on (CustomVar::dis is null)");
         return;
     }
-    const float rx = GlobalVar::relativeSize.x;
 
     ParviAudio::stopBackgroundMusic();
     steps::after(layer, kApplauseDelay, [] { ParviAudio::playEffect("sfx/applauseSorak"); });
 
     // --- nodes, in the order they are stacked
-    Sprite* overlay = addSprite(layer, "trans.png", Vec2(rx + 512, 384), 20);
+    Sprite* overlay = addSprite(layer, "trans.png", Vec2(layout::content(512), 384), 20);
     Sprite* overlay2 = nullptr;
     if (overlay) {
         overlay2 = Sprite::createWithSpriteFrame(overlay->getSpriteFrame());
@@ -135,15 +135,15 @@ void CustomVar::ShowResult(bool withScore) {
 
     auto* panelGrid = NodeGrid::create();
     layer->addChild(panelGrid, 20);
-    Sprite* panel = addSprite(panelGrid, "PanelDialog.png", Vec2(rx + 512, 384), 0);
+    Sprite* panel = addSprite(panelGrid, "PanelDialog.png", Vec2(layout::content(512), 384), 0);
 
     auto* titleGrid = NodeGrid::create();
     layer->addChild(titleGrid, 20);
-    Sprite* title = addSprite(titleGrid, "Result/TextGoodJob.png", Vec2(rx + 512, 713), 0);
+    Sprite* title = addSprite(titleGrid, "Result/TextGoodJob.png", Vec2(layout::content(512), 713), 0);
 
-    Sprite* left = addSprite(layer, "Result/Hiasan1.png", Vec2(rx + 289, 845), 20);
-    Sprite* middle = addSprite(layer, "Result/Hiasan2.png", Vec2(rx + 523, 891), 20);
-    Sprite* right = addSprite(layer, "Result/Hiasan3.png", Vec2(rx + 758, 839), 20);
+    Sprite* left = addSprite(layer, "Result/Hiasan1.png", Vec2(layout::content(289), 845), 20);
+    Sprite* middle = addSprite(layer, "Result/Hiasan2.png", Vec2(layout::content(523), 891), 20);
+    Sprite* right = addSprite(layer, "Result/Hiasan3.png", Vec2(layout::content(758), 839), 20);
 
     // One look-up a statement, so every compiler asks for the pictures in the same order.
     Sprite* menuNormal = ParviRes::createSprite("ButtonMenu1.png");
@@ -152,7 +152,7 @@ void CustomVar::ShowResult(bool withScore) {
     Sprite* playNormal = ParviRes::createSprite("ButtonPlayAgain1.png");
     Sprite* playPressed = ParviRes::createSprite("ButtonPlayAgain2.png");
     auto* playButton = MenuItemSprite::create(playNormal, playPressed, &CustomVar::ButtonPlayAgainCallback);
-    for (auto [button, x] : {std::pair{menuButton, rx + kMenuButtonX}, std::pair{playButton, rx + kPlayButtonX}}) {
+    for (auto [button, x] : {std::pair{menuButton, layout::content(kMenuButtonX)}, std::pair{playButton, layout::content(kPlayButtonX)}}) {
         if (!button) continue;
         button->setPosition(x, kStartY);
         button->setScale(0);
@@ -168,7 +168,7 @@ void CustomVar::ShowResult(bool withScore) {
         titleY += 150;
         leftY = 410;
         rightY = 404;
-        if (Sprite* scorePanel = addSprite(layer, "Result/PanelResultScore.png", Vec2(rx + 512, 384), 21)) {
+        if (Sprite* scorePanel = addSprite(layer, "Result/PanelResultScore.png", Vec2(layout::content(512), 384), 21)) {
             scorePanel->setScale(0);
             scorePanel->runAction(Sequence::create(wait(3), EaseBackOut::create(ScaleTo::create(0.5, 1))));
             if (Label* label = Label::createWithTTF("999", "fonts/Dimbo.ttf", 40, Size(150, 150),
@@ -181,8 +181,8 @@ void CustomVar::ShowResult(bool withScore) {
     }
 
     // --- buttons
-    buttonEntrance(menuButton, rx + kMenuButtonX, true);
-    buttonEntrance(playButton, rx + kPlayButtonX, false);
+    buttonEntrance(menuButton, layout::content(kMenuButtonX), true);
+    buttonEntrance(playButton, layout::content(kPlayButtonX), false);
 
     // --- overlays and panel
     for (Sprite* o : {overlay, overlay2}) {
@@ -205,7 +205,7 @@ void CustomVar::ShowResult(bool withScore) {
         title->setOpacity(0);
         title->runAction(Sequence::create(
             wait(0.1), wait(1.9), effect("sfx/good_job"),
-            Spawn::create(EaseBackOut::create(MoveTo::create(1, Vec2(rx + 512, titleY))), FadeIn::create(0.5))));
+            Spawn::create(EaseBackOut::create(MoveTo::create(1, Vec2(layout::content(512), titleY))), FadeIn::create(0.5))));
     }
     titleGrid->runAction(RepeatForever::create(Waves3D::create(2, Size(10, 10), 5, 25)));
 
@@ -213,7 +213,7 @@ void CustomVar::ShowResult(bool withScore) {
     const float winW = Director::getInstance()->getWinSize().width;
     if (left) {
         left->setOpacity(0);
-        BezierConfig path{Vec2(0, 200), Vec2(200, 50), Vec2(rx + 289, leftY)};
+        BezierConfig path{Vec2(0, 200), Vec2(200, 50), Vec2(layout::content(289), leftY)};
         left->runAction(Sequence::create(wait(2.1), effect("sfx/drag"),
                                          Spawn::create(BezierTo::create(0.6, path), FadeIn::create(0.5))));
         left->runAction(swayAndHop(10));
@@ -222,13 +222,13 @@ void CustomVar::ShowResult(bool withScore) {
     if (middle) {
         middle->setOpacity(0);
         middle->runAction(Sequence::create(
-            wait(2.2), Spawn::create(EaseBounceOut::create(MoveTo::create(0.5, Vec2(rx + 523, 591))), FadeIn::create(0.5))));
+            wait(2.2), Spawn::create(EaseBounceOut::create(MoveTo::create(0.5, Vec2(layout::content(523), 591))), FadeIn::create(0.5))));
         middle->runAction(RepeatForever::create(Sequence::create(wait(0.5), JumpBy::create(1, Vec2(0, 0), 25, 1))));
         middle->runAction(squash());
     }
     if (right) {
         right->setOpacity(0);
-        BezierConfig path{Vec2(winW, 200), Vec2(winW - 200, 50), Vec2(rx + 758, rightY)};
+        BezierConfig path{Vec2(winW, 200), Vec2(winW - 200, 50), Vec2(layout::content(758), rightY)};
         right->runAction(Sequence::create(wait(2.3), effect("sfx/drag"),
                                           Spawn::create(BezierTo::create(0.6, path), FadeIn::create(0.5))));
         right->runAction(swayAndHop(-10));
