@@ -33,10 +33,7 @@ const Vec2 kCookGlowAt{405.7928f, 337.4113f};  // fixed
 constexpr float kCookGlowScale = 1.5f;
 constexpr float kRecipeItemX[3] = {621, 776, 936};  // plus the margin, added after the shift
 constexpr float kRecipeItemY = 81;
-const eng::Size kListSize{130, 450};
 const Vec2 kListAt{-298, 82};  // fixed
-const eng::Size kCellSize{100, 100};
-const Vec2 kCellPictureAt{65, 30};
 const Vec2 kRippleAt{411.1173f, 292.1526f};   // fixed
 const Vec2 kTungkuAt{408.4551f, 133.7462f};   // fixed
 const Vec2 kGentongAt{409.7874f, 125.7583f};  // fixed
@@ -388,16 +385,8 @@ void BrewingScene::buildCreatures() {
 }
 
 void BrewingScene::buildList() {
-    ingredientList = eng::TableView::create(this, kListSize);
-    if (!ingredientList) return;
-    ingredientList->setDirection(eng::ScrollView::Direction::VERTICAL);
-    ingredientList->setVerticalFillOrder(eng::TableView::VerticalFillOrder::TOP_DOWN);
-    ingredientList->setPosition(layout::fromLeftEdge(kListAt.x), kListAt.y);
-    ingredientList->setDelegate(this);
-    ingredientList->reloadData();
-    // Offset zero is the container's far end: the list opens on the highest numbers.
-    ingredientList->setContentOffset(Vec2(0, 0), false);
-    addChild(ingredientList);
+    static_assert(IngredientList::kCount == BrewingRound::kIngredientCount);
+    ingredientList = ingredients_.build(this, this, layout::fromLeftEdge(kListAt));
 }
 
 void BrewingScene::afterLayout() {
@@ -600,29 +589,6 @@ void BrewingScene::ButtonDownCallback(eng::Ref*) {
 }
 
 // --- the list
-
-ssize_t BrewingScene::numberOfCellsInTableView(eng::TableView*) { return BrewingRound::kIngredientCount; }
-
-eng::Size BrewingScene::tableCellSizeForIndex(eng::TableView*, ssize_t) { return kCellSize; }
-
-eng::TableViewCell* BrewingScene::tableCellAtIndex(eng::TableView* table, ssize_t idx) {
-    std::string image = format("Bahan%d.png", static_cast<int>(idx) + 1);
-    eng::TableViewCell* cell = table->dequeueCell();
-    if (cell) {
-        if (auto* picture = cell->getChildByTag<eng::Sprite>(kCellPictureTag)) {
-            ParviRes::initSprite(picture, image);
-            return cell;
-        }
-    } else {
-        cell = eng::TableViewCell::create();
-    }
-    if (eng::Sprite* picture = ParviRes::createSprite(image)) {
-        picture->setPosition(kCellPictureAt);
-        picture->setTag(kCellPictureTag);
-        cell->addChild(picture);
-    }
-    return cell;
-}
 
 void BrewingScene::tableCellTouched(eng::TableView*, eng::TableViewCell* cell) {
     if (round.closing() || !cell) return;

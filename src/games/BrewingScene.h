@@ -15,6 +15,7 @@
 #include "engine/Ref.h"
 #include "engine/TableView.h"
 #include "games/BrewingRound.h"
+#include "games/IngredientList.h"
 #include "games/MiniGame.h"
 
 namespace eng {
@@ -58,12 +59,12 @@ struct BrewingConfig {
     bool cellClicksFirst = false;
 };
 
-class BrewingScene : public MiniGame, public eng::TableViewDataSource, public eng::TableViewDelegate {
+class BrewingScene : public MiniGame, public eng::TableViewDelegate {
 public:
     // --- tags and z-orders
     static constexpr int kInnerGlowTag = 1;
     static constexpr int kCheckTag = 1;
-    static constexpr int kCellPictureTag = 1;
+    static constexpr int kCellPictureTag = IngredientList::kPictureTag;
     static constexpr int kNeedTag = 89;
     static constexpr int kHintTag = 999;
     static constexpr int kSecondHintTag = 998;
@@ -101,9 +102,6 @@ public:
     void scrollViewDidScroll(eng::ScrollView*) override {}
     void scrollViewDidZoom(eng::ScrollView*) override {}
     void tableCellTouched(eng::TableView* table, eng::TableViewCell* cell) override;
-    eng::Size tableCellSizeForIndex(eng::TableView* table, ssize_t idx) override;
-    eng::TableViewCell* tableCellAtIndex(eng::TableView* table, ssize_t idx) override;
-    ssize_t numberOfCellsInTableView(eng::TableView* table) override;
 
     // The node that answers a request kind.
     virtual eng::Node* responderFor(int kind) const;
@@ -197,5 +195,6 @@ private:
     void popIn(int i);
 
     BrewingConfig config_;
+    IngredientList ingredients_{{eng::TableView::VerticalFillOrder::TOP_DOWN, false, true}};
     std::vector<eng::RefPtr<eng::SkeletonAnimation>> held_;  // creatures outlive their removal
 };

@@ -41,10 +41,7 @@ constexpr float kRiloScale = 0.5f;
 constexpr int kIconZ = 2;
 
 // The list: 16 cells of 100 x 100 in a 130 x 450 window, cell 0 at the bottom.
-const eng::Size kListSize{130, 450};
 constexpr float kListX = 2, kListY = 82;
-const eng::Size kCellSize{100, 100};
-const eng::Vec2 kCellSpriteAt{65, 30};
 
 const eng::Vec2 kHomeAt{70, 708};
 const eng::Vec2 kHomeStart{-40, 818};
@@ -190,16 +187,8 @@ void SceneBermain03MagicField::buildContent() {
     ingredientIcon->setVisible(false);
     addChild(ingredientIcon, kIconZ);
 
-    ingredientList = eng::TableView::create(this, kListSize);
-    if (ingredientList) {
-        ingredientList->setDirection(eng::ScrollView::Direction::VERTICAL);
-        ingredientList->setVerticalFillOrder(eng::TableView::VerticalFillOrder::BOTTOM_UP);
-        ingredientList->setPosition(layout::fromLeftEdge(kListX), kListY);
-        ingredientList->setDelegate(this);
-        addChild(ingredientList);
-        ingredientList->reloadData();
-        ingredientList->setContentOffset(eng::Vec2(0, 0));
-    }
+    static_assert(IngredientList::kCount == MagicField::kIngredients);
+    ingredientList = ingredients_.build(this, this, eng::Vec2(layout::fromLeftEdge(kListX), kListY));
 
     addHomeButton(kHomeAt);
     upButton = twoImageButton("ButtonUp1.png", "ButtonUp2.png", [this](eng::Ref* s) { ButtonUpCallback(s); });
@@ -317,26 +306,6 @@ void SceneBermain03MagicField::generateRequest(int i) {
 }
 
 // --- ingredients
-
-ssize_t SceneBermain03MagicField::numberOfCellsInTableView(eng::TableView*) { return MagicField::kIngredients; }
-
-eng::Size SceneBermain03MagicField::cellSizeForTable(eng::TableView*) { return kCellSize; }
-
-eng::TableViewCell* SceneBermain03MagicField::tableCellAtIndex(eng::TableView* table, ssize_t idx) {
-    const std::string image = format("Bahan%d.png", static_cast<int>(idx) + 1);
-    eng::TableViewCell* cell = table->dequeueCell();
-    if (cell) {
-        if (auto* s = dynamic_cast<eng::Sprite*>(cell->getChildByTag(kCellSpriteTag))) ParviRes::initSprite(s, image);
-        return cell;
-    }
-    cell = eng::TableViewCell::create();
-    if (eng::Sprite* s = ParviRes::createSprite(image)) {
-        s->setPosition(kCellSpriteAt);
-        s->setTag(kCellSpriteTag);
-        cell->addChild(s);
-    }
-    return cell;
-}
 
 void SceneBermain03MagicField::tableCellTouched(eng::TableView*, eng::TableViewCell* cell) {
     ParviAudio::playEffect("sfx/touch");

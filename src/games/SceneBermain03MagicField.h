@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/TableView.h"
+#include "games/IngredientList.h"
 #include "games/MagicField.h"
 #include "games/MiniGame.h"
 
@@ -22,12 +23,12 @@ class SkeletonAnimation;
 class Sprite;
 }  // namespace eng
 
-class SceneBermain03MagicField : public MiniGame, public eng::TableViewDataSource, public eng::TableViewDelegate {
+class SceneBermain03MagicField : public MiniGame, public eng::TableViewDelegate {
 public:
     static constexpr int kPlots = MagicField::kPlots;
     // Tag of a planted baby's hidden original, left in the scene until the closing.
     static constexpr int kHiddenBabyTag = 999;
-    static constexpr int kCellSpriteTag = 1;
+    static constexpr int kCellSpriteTag = IngredientList::kPictureTag;
 
     KW_SCENE_MEMBERS;
 
@@ -54,9 +55,6 @@ public:
     eng::Sprite* bubble(int plot) const;
 
     // --- the ingredient list
-    eng::Size cellSizeForTable(eng::TableView* table) override;
-    eng::TableViewCell* tableCellAtIndex(eng::TableView* table, ssize_t idx) override;
-    ssize_t numberOfCellsInTableView(eng::TableView* table) override;
     void tableCellTouched(eng::TableView* table, eng::TableViewCell* cell) override;
 
     // --- nodes (children of this layer; not owned)
@@ -110,4 +108,6 @@ private:
     bool react(int plot, const char* what);
     // The last steps of a growth, once the new skeleton should be on.
     void swapForm(int plot);
+
+    IngredientList ingredients_{{eng::TableView::VerticalFillOrder::BOTTOM_UP, true, false}};
 };
