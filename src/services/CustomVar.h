@@ -1,5 +1,5 @@
-// What a finished round hands to the result panel, the panel itself, and the first-play flags
-// of the brewing games.
+// What a finished round hands to the result panel (services/ResultPanel), the panel's entry
+// points, and the first-play flags of the brewing games.
 #pragma once
 
 #include "frame/GameTable.h"
