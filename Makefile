@@ -25,16 +25,18 @@ play: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Each benchmark in a process of its own; BENCH_CPU=N pins them all to CPU N.
 bench: build
-	@$(BUILD)/bench/kw_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-	  --benchmark_display_aggregates_only=true 2>&1 | grep -E 'median|Run on|CPU|^-|Benchmark'
+	@BENCH_CPU=$(BENCH_CPU) bench/run.sh $(BUILD)/bench/kw_bench
 
 # Rewrites the reference shots in tests/shots/ from the current build: only on purpose.
 shots: build
 	@scripts/shots.sh $(BUILD) update
 
-# Every scene's settled opening screen in three window shapes, side by side in $(BUILD)/gallery/index.html.
-gallery: build
+# Every scene's settled opening screen in three window shapes, side by side in $(BUILD)/gallery/index.html;
+# an existing build's runner is used as it is.
+gallery:
+	@[ -x $(BUILD)/kiwadorin ] || $(MAKE) --no-print-directory build
 	@scripts/shots.sh $(BUILD) gallery
 
 clean:

@@ -20,7 +20,7 @@ struct Stage : bench::BrewingStage<Garden> {
 void BM_GardenBusiestCookingFrame(benchmark::State& state) {
     bench::busiestCookingFrame<Stage>(state, 0, [](Stage& stage) { return stage.choose(3) && stage.deliverRecipe(); });
 }
-BENCHMARK(BM_GardenBusiestCookingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_GardenBusiestCookingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
 
 // A whole play: choice, recipe, potion, six requests, both growth steps and the end.
 void BM_GardenSeededRound(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/Sprite.h"
 #include "game_stage.h"
@@ -54,25 +55,30 @@ struct BrewingStage : GameStage<Game> {
     }
 };
 
-// Times every frame of the cooking from the first bubble to the potion and reports the slowest,
-// with the bubbles on stage then. A fresh first play (CustomVar::isFirstPlay[firstPlay]) on
-// seed 9 each time, brought to the cooking by `toCooking(stage)`.
+// Times every frame of the cooking from the first bubble to the potion and reports the slowest
+// median frame, with the bubbles on stage then. A fresh first play (CustomVar::isFirstPlay[firstPlay])
+// on seed 9 for each window, brought to the cooking by `toCooking(stage)`.
 template <class Stage, class ToCooking>
 void busiestCookingFrame(benchmark::State& state, int firstPlay, ToCooking toCooking) {
-    int busiestBubbles = 0;
+    constexpr int kFrames = 4 * 60;
+    constexpr int kCookingWindows = 5;
+    std::vector<int> bubbles(kFrames);
+    int busiest = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        CustomVar::isFirstPlay[firstPlay] = true;
-        Stage stage(9);
-        if (!toCooking(stage)) {
-            state.SkipWithError("the play did not reach the cooking");
-            break;
+        FrameWindows windows(kFrames);
+        for (int w = 0; w < kCookingWindows; ++w) {
+            CustomVar::isFirstPlay[firstPlay] = true;
+            Stage stage(9);
+            if (!toCooking(stage)) {
+                state.SkipWithError("the play did not reach the cooking");
+                return;
+            }
+            Stage::frames(2 * 60);
+            windows.run([&](int n) { bubbles[static_cast<size_t>(n)] = stage.bubbles(); });
         }
-        Stage::frames(2 * 60);
-        state.ResumeTiming();
-        state.SetIterationTime(slowestFrame(4 * 60, [&](int) { busiestBubbles = stage.bubbles(); }));
+        state.SetIterationTime(windows.slowestMedian(&busiest));
     }
-    state.counters["bubbles"] = busiestBubbles;
+    state.counters["bubbles"] = bubbles[static_cast<size_t>(busiest)];
 }
 
 }  // namespace bench

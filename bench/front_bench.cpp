@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <vector>
 
 #include "KiwadorinSettings.h"
 #include "engine/Particles.h"
@@ -51,27 +52,32 @@ void BM_MenuBusiestFrame(benchmark::State& state) {
     std::array<Vec2, SceneMenu::kCharacterCount> taps{};
     for (int c = 0; c < SceneMenu::kCharacterCount; ++c) taps[static_cast<size_t>(c)] = ownPoint(m, c);
     auto* touches = Director::getInstance()->getEventDispatcher();
-    int busiest = 0, particlesThen = 0;
+    constexpr int kFrames = 60;
+    int busiest = 0;
+    std::vector<int> particles(kFrames);
     for (auto _ : state) {
-        for (const Vec2& p : taps) {
-            touches->touchBegan(0, p);
-            touches->touchEnded(0, p);
+        bench::FrameWindows windows(kFrames);
+        for (int w = 0; w < bench::kWindows; ++w) {
+            for (const Vec2& p : taps) {
+                touches->touchBegan(0, p);
+                touches->touchEnded(0, p);
+            }
+            windows.run([&](int n) {
+                particles[static_cast<size_t>(n)] = 0;
+                for (Node* c : m->getChildren())
+                    if (auto* p = dynamic_cast<ParticleSystem*>(c)) particles[static_cast<size_t>(n)] += p->getParticleCount();
+            });
+            // Until every reaction and burst is over.
+            stage.frames(120);
+            for (int c = 0; c < SceneMenu::kCharacterCount; ++c)
+                if (m->busyFlag(c)) state.SkipWithError("a character stayed busy");
         }
-        state.SetIterationTime(bench::slowestFrame(60, [&](int n) {
-            busiest = n + 1;
-            particlesThen = 0;
-            for (Node* c : m->getChildren())
-                if (auto* p = dynamic_cast<ParticleSystem*>(c)) particlesThen += p->getParticleCount();
-        }));
-        // Until every reaction and burst is over.
-        stage.frames(120);
-        for (int c = 0; c < SceneMenu::kCharacterCount; ++c)
-            if (m->busyFlag(c)) state.SkipWithError("a character stayed busy");
+        state.SetIterationTime(windows.slowestMedian(&busiest));
     }
-    state.counters["frame"] = busiest;
-    state.counters["particles"] = particlesThen;
+    state.counters["frame"] = busiest + 1;
+    state.counters["particles"] = particles[static_cast<size_t>(busiest)];
 }
-BENCHMARK(BM_MenuBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 void BM_HeadlessStartToTheInteractiveMenu(benchmark::State& state) {
     QuietServers quiet;

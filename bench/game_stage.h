@@ -1,13 +1,15 @@
 // The benchmarks' stages: a headless director with the kit and a private writable folder, and on
 // it a game scene on a 16:9 screen, as the app lays it out, with the kit's texture packs loaded;
-// torn down with the director. And the timing of a window's slowest frame.
+// torn down with the director. And the timing of a window's busiest frame.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "engine/Director.h"
@@ -74,24 +76,47 @@ struct GameStage : HeadlessStage {
     }
 };
 
-// Steps `frames` frames, timing each alone, and returns the slowest in seconds. `onSlower(n)`
-// runs, untimed, after frame n (from 0) whenever it is the slowest so far.
-template <class OnSlower>
-double slowestFrame(int frames, OnSlower onSlower) {
-    double slowest = 0;
-    for (int n = 0; n < frames; ++n) {
-        auto t0 = std::chrono::steady_clock::now();
-        HeadlessStage::step();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s > slowest) {
-            slowest = s;
-            onSlower(n);
+// The busiest frame of a window that is played several times: every frame is timed alone, and
+// the figure is the slowest of the per-frame medians over the windows, so one frame that the
+// machine disturbed does not set it.
+class FrameWindows {
+public:
+    explicit FrameWindows(int frames) : times_(static_cast<size_t>(frames)) {}
+
+    // Steps one window; `after(n)` runs, untimed, after frame n (from 0).
+    template <class After>
+    void run(After after) {
+        for (size_t n = 0; n < times_.size(); ++n) {
+            auto t0 = std::chrono::steady_clock::now();
+            HeadlessStage::step();
+            times_[n].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            after(static_cast<int>(n));
         }
     }
-    return slowest;
-}
-inline double slowestFrame(int frames) {
-    return slowestFrame(frames, [](int) {});
-}
+    void run() {
+        run([](int) {});
+    }
+    // The slowest median frame in seconds; `frame` gets its index (from 0).
+    double slowestMedian(int* frame = nullptr) {
+        double slowest = 0;
+        for (size_t n = 0; n < times_.size(); ++n) {
+            std::vector<double>& t = times_[n];
+            if (t.empty()) continue;
+            auto mid = t.begin() + static_cast<long>(t.size() / 2);
+            std::nth_element(t.begin(), mid, t.end());
+            if (*mid > slowest) {
+                slowest = *mid;
+                if (frame) *frame = static_cast<int>(n);
+            }
+        }
+        return slowest;
+    }
+
+private:
+    std::vector<std::vector<double>> times_;  // per frame index, one time a window
+};
+
+// Windows a busiest-frame benchmark plays for each of its timed iterations.
+inline constexpr int kWindows = 9;
 
 }  // namespace bench

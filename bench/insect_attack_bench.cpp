@@ -36,29 +36,29 @@ void BM_InsectAttackBusiestFrame(benchmark::State& state) {
     stage.open();
     size_t inPlay = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        for (int kind = 0; kind < Round::kKinds; ++kind)
-            while (g->spawn(kind)) {
-            }
-        // Into the bites of spiders and caterpillars, flyers circling; then a few knock-outs so
-        // falls, marks and the bar all run in the frames measured.
-        Stage::frames(330);
-        int knocked = 0;
-        for (const auto& in : std::vector<Game::Insect>(g->insects))
-            if (knocked < 4 && in.holder->getTag() != Game::kOutOfPlay && g->tapAt(stage.pointOf(in.holder.get())))
-                ++knocked;
-        inPlay = g->insects.size();
-        state.ResumeTiming();
-        state.SetIterationTime(bench::slowestFrame(30));
-        state.PauseTiming();
-        // Let everything leave before the next swarm; the bar must never fill (a win stops all).
-        Stage::frames(60 * 6);
-        g->progressBar->setPercentage(0);
-        state.ResumeTiming();
+        bench::FrameWindows windows(30);
+        for (int w = 0; w < bench::kWindows; ++w) {
+            for (int kind = 0; kind < Round::kKinds; ++kind)
+                while (g->spawn(kind)) {
+                }
+            // Into the bites of spiders and caterpillars, flyers circling; then a few knock-outs
+            // so falls, marks and the bar all run in the frames measured.
+            Stage::frames(330);
+            int knocked = 0;
+            for (const auto& in : std::vector<Game::Insect>(g->insects))
+                if (knocked < 4 && in.holder->getTag() != Game::kOutOfPlay && g->tapAt(stage.pointOf(in.holder.get())))
+                    ++knocked;
+            inPlay = g->insects.size();
+            windows.run();
+            // Let everything leave before the next swarm; the bar must never fill (a win stops all).
+            Stage::frames(60 * 6);
+            g->progressBar->setPercentage(0);
+        }
+        state.SetIterationTime(windows.slowestMedian());
     }
     state.counters["insects"] = static_cast<double>(inPlay);
 }
-BENCHMARK(BM_InsectAttackBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_InsectAttackBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 void BM_InsectAttackWholeRound(benchmark::State& state) {
     int frames = 0, knockOuts = 0;

@@ -70,33 +70,40 @@ struct Stage : bench::GameStage<SceneBermain03MagicField> {
     }
 };
 
+// Windows a magic-field iteration plays: each is a fresh field brought to the sun tap.
+constexpr int kFieldWindows = 5;
+
 // Nine creatures, each asking; the first `growing` plots for the sun. Times every frame from
-// the sun tap until the growths are over and reports the slowest.
+// the sun tap until the growths are over and reports the slowest median frame.
 void BM_MagicFieldBusiestFrame(benchmark::State& state) {
     const int growing = static_cast<int>(state.range(0));
     int busiest = 0;
     for (auto _ : state) {
-        Stage stage(7);
-        SceneBermain03MagicField* g = stage.game;
-        g->unschedule("requestBeat");
-        for (int p = 0; p < Field::kPlots; ++p)
-            if (!stage.plantNext()) state.SkipWithError("no baby came");
-        for (int p = 0; p < growing; ++p)
-            while (g->field.plot(p).stage < Field::kBabySun) {
-                g->generateRequest(p);
-                stage.feed(p, g->field.plot(p).request);
-            }
-        for (int p = 0; p < Field::kPlots; ++p) g->generateRequest(p);
-        stage.frames(60);
-        if (!stage.tapSun()) state.SkipWithError("the sun did not take the tap");
-        state.SetIterationTime(bench::slowestFrame(4 * 60, [&](int n) { busiest = n + 1; }));
-        for (int p = 0; p < growing; ++p)
-            if (g->field.plot(p).stage != Field::kChildFirst || g->field.plot(p).growing)
-                state.SkipWithError("a growth did not end");
+        bench::FrameWindows windows(4 * 60);
+        for (int w = 0; w < kFieldWindows; ++w) {
+            Stage stage(7);
+            SceneBermain03MagicField* g = stage.game;
+            g->unschedule("requestBeat");
+            for (int p = 0; p < Field::kPlots; ++p)
+                if (!stage.plantNext()) state.SkipWithError("no baby came");
+            for (int p = 0; p < growing; ++p)
+                while (g->field.plot(p).stage < Field::kBabySun) {
+                    g->generateRequest(p);
+                    stage.feed(p, g->field.plot(p).request);
+                }
+            for (int p = 0; p < Field::kPlots; ++p) g->generateRequest(p);
+            stage.frames(60);
+            if (!stage.tapSun()) state.SkipWithError("the sun did not take the tap");
+            windows.run();
+            for (int p = 0; p < growing; ++p)
+                if (g->field.plot(p).stage != Field::kChildFirst || g->field.plot(p).growing)
+                    state.SkipWithError("a growth did not end");
+        }
+        state.SetIterationTime(windows.slowestMedian(&busiest));
     }
-    state.counters["frame"] = busiest;
+    state.counters["frame"] = busiest + 1;
 }
-BENCHMARK(BM_MagicFieldBusiestFrame)->Arg(5)->Arg(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MagicFieldBusiestFrame)->Arg(5)->Arg(9)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
 
 // A whole round from the build to the result panel: nine plantings, then every request answered
 // as it comes until the harvest has handed over.

@@ -1,9 +1,10 @@
 // Match three: the busiest frame (a big group bursting into particles while the score counts
-// up and the refill falls) and a whole 180-second round played headless by a seeded player
+// up and the refill falls, the slowest median frame over several pops) and a whole 180-second round played headless by a seeded player
 // that keeps tapping groups until time is up.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <vector>
 
 #include "engine/Particles.h"
 #include "engine/Sprite.h"
@@ -34,33 +35,39 @@ std::array<int, MatchThreeBoard::kCells> bigGroupBoard(int size) {
     return k;
 }
 
-// Times every frame from the pop until the chain is over; reports the slowest.
+// Times every frame from the pop until the chain is over, a few pops each iteration; reports the
+// slowest median frame.
 void BM_MatchThreeBusiestFrame(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     Stage stage(7);
     SceneBermain06MatchThree* g = stage.game;
     stage.settle();
-    int busiest = 0, particlesThen = 0;
+    constexpr int kFrames = 90;
+    int busiest = 0;
+    std::vector<int> particles(kFrames);
     for (auto _ : state) {
-        // The clock must not run out over thousands of pops.
-        g->timeLeft = SceneBermain06MatchThree::kRoundSeconds;
-        g->setBoard(bigGroupBoard(size));
-        Vec2 at = g->cellPosition(size >= MatchThreeBoard::kCells ? 0 : 18);
-        g->tapAt(at);
-        g->tapAt(at);
-        state.SetIterationTime(bench::slowestFrame(90, [&](int n) {
-            busiest = n + 1;
-            particlesThen = 0;
-            for (Node* c : g->getChildren())
-                if (auto* p = dynamic_cast<ParticleSystem*>(c)) particlesThen += p->getParticleCount();
-        }));
-        stage.settle();
-        if (g->freeze || g->board.groupSize != 0) state.SkipWithError("the board did not come to rest");
+        bench::FrameWindows windows(kFrames);
+        for (int w = 0; w < bench::kWindows; ++w) {
+            // The clock must not run out over thousands of pops.
+            g->timeLeft = SceneBermain06MatchThree::kRoundSeconds;
+            g->setBoard(bigGroupBoard(size));
+            Vec2 at = g->cellPosition(size >= MatchThreeBoard::kCells ? 0 : 18);
+            g->tapAt(at);
+            g->tapAt(at);
+            windows.run([&](int n) {
+                particles[static_cast<size_t>(n)] = 0;
+                for (Node* c : g->getChildren())
+                    if (auto* p = dynamic_cast<ParticleSystem*>(c)) particles[static_cast<size_t>(n)] += p->getParticleCount();
+            });
+            stage.settle();
+            if (g->freeze || g->board.groupSize != 0) state.SkipWithError("the board did not come to rest");
+        }
+        state.SetIterationTime(windows.slowestMedian(&busiest));
     }
-    state.counters["frame"] = busiest;
-    state.counters["particles"] = particlesThen;
+    state.counters["frame"] = busiest + 1;
+    state.counters["particles"] = particles[static_cast<size_t>(busiest)];
 }
-BENCHMARK(BM_MatchThreeBusiestFrame)->Arg(24)->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchThreeBusiestFrame)->Arg(24)->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 
 // The first group in cell order, or -1.
 int findGroup(const SceneBermain06MatchThree* g) {

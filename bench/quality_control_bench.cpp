@@ -39,29 +39,29 @@ void BM_QualityControlBusiestFrame(benchmark::State& state) {
     Stage::frames(60 * 17);
     size_t onBelt = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const int id = stage.firstBadSeed();
-        if (id != Round::kNone) {
-            g->touchBegan(stage.seedPoint(id));
-            g->touchMoved(stage.binPoint());
+        bench::FrameWindows windows(20);
+        for (int w = 0; w < bench::kWindows; ++w) {
+            const int id = stage.firstBadSeed();
+            if (id != Round::kNone) {
+                g->touchBegan(stage.seedPoint(id));
+                g->touchMoved(stage.binPoint());
+            }
+            onBelt = g->round.seeds().size();
+            windows.run();
+            g->touchEnded(stage.binPoint());
+            Stage::frames(60);
+            // The round must go on: good seeds would fill the bar and end it.
+            g->progressBar->setPercentage(0);
+            if (g->round.phase() != Round::Phase::Playing) {
+                state.SkipWithError("the round ended");
+                break;
+            }
         }
-        onBelt = g->round.seeds().size();
-        state.ResumeTiming();
-        state.SetIterationTime(bench::slowestFrame(20));
-        state.PauseTiming();
-        g->touchEnded(stage.binPoint());
-        Stage::frames(60);
-        // The round must go on: good seeds would fill the bar and end it.
-        g->progressBar->setPercentage(0);
-        if (g->round.phase() != Round::Phase::Playing) {
-            state.SkipWithError("the round ended");
-            break;
-        }
-        state.ResumeTiming();
+        state.SetIterationTime(windows.slowestMedian());
     }
     state.counters["seeds"] = static_cast<double>(onBelt);
 }
-BENCHMARK(BM_QualityControlBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_QualityControlBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 void BM_QualityControlWholeRound(benchmark::State& state) {
     int frames = 0, binned = 0;

@@ -7,6 +7,7 @@
 #include "Script.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/SceneRegistry.h"
 
 namespace kw {
 
@@ -94,16 +95,28 @@ const HostEventDef* findHostEvent(const std::string& name) {
 
 Outcome runUntil(Executor& ex, const Command& c) {
     const std::string& want = c.strs[0];
+    // While a change of scene is on its way when the command begins, the scene of that class that
+    // is running then does not count: after play again the class stays and only the round is new.
+    const bool wasRunning = ex.runningSceneName() == want && Executor::sceneChangePending();
+    const long shownBefore = Executor::scenesShown();
     long left = Executor::framesFor(c.nums[0]);
-    while (ex.runningSceneName() != want) {
+    while (ex.runningSceneName() != want || (wasRunning && Executor::scenesShown() == shownBefore)) {
         if (left-- <= 0) {
             std::string now = ex.runningSceneName();
-            ex.fail(c, "timed out: the running scene is " + (now.empty() ? std::string("none") : now) + ", not " + want);
+            ex.fail(c, "timed out: the running scene is " + (now.empty() ? std::string("none") : now) +
+                           (now == want ? " as when the command began, not the new one" : ", not " + want));
             return Outcome::Fail;
         }
         if (!ex.frame()) return Outcome::Next;
     }
     return Outcome::Next;
+}
+
+std::string knownScene(Command& c, ParseState&) {
+    if (eng::SceneRegistry::has(c.strs[0])) return "";
+    std::string known;
+    for (const std::string& n : eng::SceneRegistry::names()) known += (known.empty() ? "" : ", ") + n;
+    return "unknown scene " + quoted(c.strs[0]) + " (known: " + known + ")";
 }
 
 Outcome runDrag(Executor& ex, const Command& c) {
@@ -191,8 +204,10 @@ std::vector<CommandDef> builtinCommands() {
              }
              return Outcome::Next;
          }},
-        {"until", "SCENE S", "run frames until SCENE is the running scene, at most S seconds (else exit 1)", nullptr,
-         runUntil},
+        {"until", "SCENE S",
+         "run frames until SCENE is the running scene, at most S seconds (else exit 1); while a change of scene "
+         "is on its way (after play again), the new one",
+         knownScene, runUntil},
         {"quit", "", "stop here (exit 0)", nullptr, [](Executor&, const Command&) { return Outcome::Quit; }},
     };
 }

@@ -2,11 +2,15 @@
 
 #include "Output.h"
 
+#include <set>
+
 #include "engine/Director.h"
+#include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
 #include "engine/Json.h"
 #include "engine/Node.h"
 #include "engine/SceneRegistry.h"
+#include "frame/SceneBase.h"
 
 namespace kw {
 
@@ -15,6 +19,10 @@ namespace {
 void pair(eng::JsonWriter& w, const char* key, float a, float b) {
     w.key(key).beginArray().value(a).value(b).endArray();
 }
+
+// Nodes whose touch listener would be offered a touch now.
+std::set<const eng::Node*> g_takeTouches;
+std::string g_dataFrom, g_dataTo;
 
 void writeNode(eng::JsonWriter& w, const eng::Node* node) {
     w.beginObject();
@@ -42,6 +50,7 @@ void writeNode(eng::JsonWriter& w, const eng::Node* node) {
     const eng::Color3B& c = node->getColor();
     w.key("color").beginArray().value(static_cast<int>(c.r)).value(static_cast<int>(c.g)).value(static_cast<int>(c.b)).endArray();
     node->describe(w);
+    if (g_takeTouches.count(node)) w.field("touches", true);
     w.key("children").beginArray();
     for (const eng::Node* child : node->getDumpChildren())
         if (child) writeNode(w, child);
@@ -50,6 +59,11 @@ void writeNode(eng::JsonWriter& w, const eng::Node* node) {
 }
 
 }  // namespace
+
+void dumpRewrite(std::string text, std::string as) {
+    g_dataFrom = std::move(text);
+    g_dataTo = std::move(as);
+}
 
 eng::Scene* sceneConsideredRunning() {
     eng::Scene* running = eng::Director::getInstance()->getRunningScene();
@@ -68,13 +82,23 @@ std::string dumpRunningScene() {
     eng::Vec2 rel;
     if (auto& hook = eng::RunnerHooks::get().relativeSize) rel = hook();
     pair(w, "relativeSize", rel.x, rel.y);
+    auto* layer = scene ? dynamic_cast<const SceneBase*>(scene->getChildByTag(eng::RunnerHooks::get().gameLayerTag)) : nullptr;
+    w.field("frozen", layer && layer->freeze);
     w.key("root");
+    auto targets = d->getEventDispatcher()->touchTargets();
+    g_takeTouches.clear();
+    if (d->getEventDispatcher()->isEnabled()) g_takeTouches.insert(targets.begin(), targets.end());
     if (scene)
         writeNode(w, scene);
     else
         w.null();
+    g_takeTouches.clear();
     w.endObject();
-    return w.take();
+    std::string out = w.take();
+    if (!g_dataFrom.empty())
+        for (size_t at = out.find(g_dataFrom); at != std::string::npos; at = out.find(g_dataFrom, at + g_dataTo.size()))
+            out.replace(at, g_dataFrom.size(), g_dataTo);
+    return out;
 }
 
 std::string writeDump(const std::string& path) {

@@ -13,8 +13,11 @@ namespace kw {
 // The scene the game considers running: during a fade, the outgoing one until the fade ends.
 eng::Scene* sceneConsideredRunning();
 
-// {"scene":…,"window":[w,h],"relativeSize":[x,y],"root":NODE}
+// {"scene":…,"window":[w,h],"relativeSize":[x,y],"frozen":b,"root":NODE}; a node whose touch listener
+// is offered touches now has "touches":true.
 std::string dumpRunningScene();
+// Writes `text` as `as` wherever it appears in a dump, as the trace does (the temporary data folder).
+void dumpRewrite(std::string text, std::string as);
 // Returns "" or why the file could not be written.
 std::string writeDump(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "Executor.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Dump.h"
 #include "engine/Application.h"
@@ -27,14 +28,32 @@ bool Executor::checkEnded() {
 
 namespace {
 long g_steps = 0;
+bool g_inStep = false;
+long g_scenesShown = 0;
+// Order of the last ask for a change of scene and of the last scene shown.
+long g_sceneEvents = 0, g_lastAsked = 0, g_lastShown = 0;
 }  // namespace
+
+long Executor::scenesShown() { return g_scenesShown; }
+void Executor::noteSceneShown() {
+    ++g_scenesShown;
+    g_lastShown = ++g_sceneEvents;
+}
+void Executor::noteReplaceAsked() { g_lastAsked = ++g_sceneEvents; }
+bool Executor::sceneChangePending() {
+    return g_lastAsked > g_lastShown || eng::Director::getInstance()->isInTransition();
+}
 
 long Executor::stepsTaken() { return g_steps; }
 
 void Executor::stepCounted(float dt) {
     ++g_steps;
+    g_inStep = true;
     eng::Director::getInstance()->step(dt);
+    g_inStep = false;
 }
+
+bool Executor::inStep() { return g_inStep; }
 
 bool Executor::frame() {
     if (checkEnded()) return false;
@@ -100,18 +119,29 @@ void Executor::foreground() {
 
 void Executor::fail(const Command& cmd, const std::string& why) {
     eng::log("%s: %s", cmd.where().c_str(), why.c_str());
+    failure_ = cmd.where() + ": " + why;
 }
+
+void Executor::failAtEnd(const Command& cmd, const std::string& why) {
+    fail(cmd, why);
+    failedOnTheWay_ = true;
+}
+
+std::string Executor::takeFailure() { return std::exchange(failure_, std::string()); }
 
 int Executor::run(const std::vector<Command>& script) {
     // The game may end its run loop while it boots.
     if (checkEnded()) return 0;
-    for (const Command& cmd : script) {
-        Outcome o = cmd.def->run(*this, cmd);
-        if (o == Outcome::Fail) return 1;
-        if (o == Outcome::Quit) return 0;
-        if (checkEnded()) return 0;
-    }
-    return 0;
+    const int done = [&] {
+        for (const Command& cmd : script) {
+            Outcome o = cmd.def->run(*this, cmd);
+            if (o == Outcome::Fail) return 1;
+            if (o == Outcome::Quit) return 0;
+            if (checkEnded()) return 0;
+        }
+        return 0;
+    }();
+    return failedOnTheWay_ ? 1 : done;
 }
 
 }  // namespace kw

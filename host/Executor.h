@@ -51,14 +51,29 @@ public:
     static long stepsTaken();
     // Steps one frame outside a script (the window's loop).
     static void stepCounted(float dt);
+    // True while a frame is being stepped (what happens then belongs to the frame counted last).
+    static bool inStep();
+    // Scenes that have become the running one in this run so far, and whether a change of scene
+    // has been asked since the last of them (`until` then waits for the new one).
+    static long scenesShown();
+    static void noteSceneShown();
+    static void noteReplaceAsked();
+    static bool sceneChangePending();
 
     // Reports a failed command on standard error and in the trace.
     void fail(const Command& cmd, const std::string& why);
+    // The same for a failure the script goes on after (every expect-shot of a run is compared);
+    // the run then exits 1 at its end.
+    void failAtEnd(const Command& cmd, const std::string& why);
+    // What the last failed command said (the live driver answers with it), "" after take.
+    std::string takeFailure();
 
 private:
     bool checkEnded();
     std::array<bool, kFingers> down_{};
     bool exitTraced_ = false;
+    std::string failure_;
+    bool failedOnTheWay_ = false;
 };
 
 }  // namespace kw

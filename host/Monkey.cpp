@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -45,8 +46,9 @@ constexpr int kMenuItemWeight = 4, kListenerWeight = 3, kShownWeight = 1;
 
 // --- what it checks
 constexpr double kMaxFrozenSeconds = 30;
-size_t g_maxLiveNodes = 5000;
-size_t g_maxPlayingLoops = 8;
+constexpr size_t kDefaultMaxLiveNodes = 5000, kDefaultMaxPlayingLoops = 8;
+size_t g_maxLiveNodes = kDefaultMaxLiveNodes;
+size_t g_maxPlayingLoops = kDefaultMaxPlayingLoops;
 constexpr size_t kInputsReported = 50;
 
 // Draws from its own engine only; the mapping to ranges is written out so that a seed plays the
@@ -86,8 +88,10 @@ bool overlaps(const eng::Rect& a, const eng::Rect& b) {
 
 class Monkey {
 public:
-    Monkey(Executor& ex, const Command& cmd, uint32_t seed) : ex_(ex), cmd_(cmd), rnd_(seed), seed_(seed) {
+    Monkey(Executor& ex, const Command& cmd, uint32_t seed, bool stay = false)
+        : ex_(ex), cmd_(cmd), rnd_(seed), seed_(seed), stay_(stay) {
         auto* d = ex.director();
+        home_ = eng::SceneRegistry::gameLayerName(d->getCurrentScene());
         window_ = eng::Rect(d->getVisibleOrigin().x, d->getVisibleOrigin().y, d->getVisibleSize().width,
                             d->getVisibleSize().height);
     }
@@ -104,13 +108,43 @@ public:
         return o == Outcome::Fail ? Outcome::Fail : Outcome::Next;
     }
 
+    // `monkey-check`: one check after every frame for S seconds (none: once, now), as in play.
+    Outcome checkOnly(const std::string& name, double seconds) {
+        only_ = name;
+        if (!check()) return Outcome::Fail;
+        for (long n = Executor::framesFor(seconds); n > 0; --n) {
+            if (!ex_.frame()) return Outcome::Next;
+            if (!check()) return Outcome::Fail;
+        }
+        return Outcome::Next;
+    }
+
+    static const std::vector<std::string>& checkNames() {
+        static const std::vector<std::string> names = {"one-running-scene", "frozen-scene", "live-nodes", "looping-sounds"};
+        return names;
+    }
+
 private:
     // One frame and the checks after it; Quit once the run loop ended or the time is up.
     Outcome frame() {
         if (left_ <= 0) return Outcome::Quit;
         --left_;
+        ++played_;
         if (!ex_.frame()) return Outcome::Quit;
+        if (stay_) keepHome();
+        if (eng::SceneRegistry::gameLayerName(sceneConsideredRunning()) == home_) ++atHome_;
         return check() ? Outcome::Next : Outcome::Fail;
+    }
+
+    // With `stay`, a way out of the scene under test leads back into a new one of it: the scene
+    // it asked for is replaced at once, with a cut.
+    void keepHome() {
+        auto* d = ex_.director();
+        if (home_.empty() || d->hasEnded() || eng::SceneRegistry::gameLayerName(d->getCurrentScene()) == home_) return;
+        if (eng::Scene* again = eng::SceneRegistry::create(home_)) {
+            d->replaceScene(again);
+            ++rebuilds_;
+        }
     }
 
     Outcome idle(int n) {
@@ -247,13 +281,30 @@ private:
 
     // --- the checks
     bool check() {
+        if (!only_.empty()) return checkNamed(only_);
+        for (const std::string& name : checkNames())
+            if (!checkNamed(name)) return false;
+        return true;
+    }
+
+    bool checkNamed(const std::string& which) {
         auto* d = ex_.director();
+        if (which == "one-running-scene") return checkScenes(d);
+        if (which == "frozen-scene") return checkFrozen();
+        if (which == "live-nodes") return checkNodes();
+        return checkLoops();
+    }
+
+    bool checkScenes(eng::Director* d) {
         const int onStage = eng::Scene::onStageCount();
         if (!d->getRunningScene()) return broken("one-running-scene", "no scene is running");
         if (!d->isInTransition() && onStage != 1)
             return broken("one-running-scene", std::to_string(onStage) + " scenes are on stage outside a fade");
         if (onStage > 2) return broken("one-running-scene", std::to_string(onStage) + " scenes are on stage during a fade");
+        return true;
+    }
 
+    bool checkFrozen() {
         eng::Scene* scene = sceneConsideredRunning();
         auto* layer = scene ? dynamic_cast<SceneBase*>(scene->getChildByTag(eng::RunnerHooks::get().gameLayerTag)) : nullptr;
         if (layer != frozenLayer_ || !layer || !layer->freeze) {
@@ -263,12 +314,19 @@ private:
             return broken("frozen-scene", eng::SceneRegistry::gameLayerName(scene) + " has been frozen since t=" +
                                               std::to_string(frozenSince_) + " and has not left");
         }
+        return true;
+    }
 
+    bool checkNodes() {
         size_t nodes = eng::Node::liveCount();
         peakNodes_ = std::max(peakNodes_, nodes);
         if (nodes > g_maxLiveNodes)
             return broken("live-nodes", std::to_string(nodes) + " nodes are alive (at most " +
                                             std::to_string(g_maxLiveNodes) + ")");
+        return true;
+    }
+
+    bool checkLoops() {
         size_t loops = eng::AudioEngine::getInstance()->playingLoopCount();
         peakLoops_ = std::max(peakLoops_, loops);
         if (loops > g_maxPlayingLoops)
@@ -280,17 +338,31 @@ private:
     bool broken(const char* name, const std::string& what) {
         char t[32];
         std::snprintf(t, sizeof t, "%.3f", eng::trace::now());
+        eng::TraceEvent("monkeyCheck").field("check", name).field("text", what);
+        if (!only_.empty()) {
+            ex_.fail(cmd_, std::string("check ") + name + " broke at t=" + t + " s: " + what);
+            return false;
+        }
         const std::string file = besideOutput("monkey-failure.script");
+        // It replays with the bounds of this run and ends in the check that broke, so that the
+        // replay exits 1 as the run did.
         const std::string script = "# monkey " + std::to_string(seed_) + ": check " + name + " broke at t=" + t +
                                    " s: " + what + "\n# the last " + std::to_string(kInputsReported) +
-                                   " inputs; replay: kiwadorin " + Recorder::get().options() + " --script " + file +
-                                   "\n" + Recorder::get().lastInputs(kInputsReported);
+                                   " inputs; replay: kiwadorin " + Recorder::get().options() + checkOptions() +
+                                   " --script " + file + "\n" + Recorder::get().lastInputs(kInputsReported) +
+                                   "monkey-check " + name + (std::string(name) == "frozen-scene" ? " 31" : "") + "\n";
         std::ofstream(file, std::ios::binary) << script;
-        eng::TraceEvent("monkeyCheck").field("check", name).field("text", what);
         ex_.fail(cmd_, std::string("check ") + name + " broke at t=" + t + " s: " + what +
                            "; the last inputs are in " + file);
         std::fprintf(stderr, "%s", script.c_str());
         return false;
+    }
+
+    static std::string checkOptions() {
+        std::string s;
+        if (g_maxLiveNodes != kDefaultMaxLiveNodes) s += " --monkey-max-nodes " + std::to_string(g_maxLiveNodes);
+        if (g_maxPlayingLoops != kDefaultMaxPlayingLoops) s += " --monkey-max-loops " + std::to_string(g_maxPlayingLoops);
+        return s;
     }
 
     void report() {
@@ -298,7 +370,10 @@ private:
             .field("seed", seed_)
             .field("inputs", static_cast<unsigned long>(Recorder::get().inputCount() - inputsBefore_))
             .field("peakNodes", static_cast<unsigned long>(peakNodes_))
-            .field("peakLoops", static_cast<unsigned long>(peakLoops_));
+            .field("peakLoops", static_cast<unsigned long>(peakLoops_))
+            .field("played", static_cast<double>(played_) / 60)
+            .field("inScene", static_cast<double>(atHome_) / 60)
+            .field("rebuilds", static_cast<unsigned long>(rebuilds_));
     }
 
     Executor& ex_;
@@ -313,6 +388,10 @@ private:
     const SceneBase* frozenLayer_ = nullptr;
     double frozenSince_ = 0;
     size_t peakNodes_ = 0, peakLoops_ = 0;
+    bool stay_ = false;
+    std::string home_;  // the class of the scene the monkey started on
+    long played_ = 0, atHome_ = 0, rebuilds_ = 0;
+    std::string only_;  // the one check of monkey-check
     size_t inputsBefore_ = Recorder::get().inputCount();
 };
 
@@ -329,12 +408,23 @@ OptionRow maxNodes{"--monkey-max-nodes", "N", "the monkey's bound on live nodes 
 OptionRow maxLoops{"--monkey-max-loops", "N", "the monkey's bound on playing looping sounds (default 8)",
                    bound(g_maxPlayingLoops)};
 
-CommandRow monkeyRow{{"monkey", "S [N]",
+std::string knownChecks() {
+    std::string s;
+    for (auto& n : Monkey::checkNames()) s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+CommandRow monkeyRow{{"monkey", "S [N] [stay]",
                       "S seconds of random taps, drags, back keys and trips to the background, from a random stream "
                       "of its own seeded by N (default the run's seed); checks the run after every frame and exits 1 "
-                      "naming a broken check",
+                      "naming a broken check; with stay, a way out of the starting scene builds that scene anew instead",
                       [](Command& c, ParseState& st) -> std::string {
                           if (st.anyTouchDown()) return "monkey while a touch is down (end it first with up or cancel)";
+                          // `stay` may stand in N's place or after it (the pattern's rest is read here).
+                          if (c.words.size() > 4) return "too many arguments (usage: monkey S [N] [stay])";
+                          if (!c.strs.empty() && c.words.back() == "stay") c.strs.pop_back();
+                          if (c.strs.size() > 1 || (c.words.size() == 4 && c.words.back() != "stay"))
+                              return "expected \"stay\" after N, got " + quoted(c.words.back());
                           if (c.strs.empty()) return "";
                           const std::string& n = c.strs[0];
                           if (n.empty() || n.size() > 10 || n.find_first_not_of("0123456789") != std::string::npos ||
@@ -345,8 +435,29 @@ CommandRow monkeyRow{{"monkey", "S [N]",
                       [](Executor& ex, const Command& c) {
                           uint32_t seed = c.strs.empty() ? eng::RandomEngine::lastSeed()
                                                          : static_cast<uint32_t>(std::stoull(c.strs[0]));
-                          return Monkey(ex, c, seed).play(c.nums[0]);
+                          return Monkey(ex, c, seed, c.words.back() == "stay").play(c.nums[0]);
                       }}};
+
+CommandRow monkeyCheckRow{{"monkey-check", "CHECK [S]",
+                           "apply one of the monkey's checks now, or after every frame for S seconds; exit 1 naming it "
+                           "when it breaks (a monkey-failure.script ends with the one that broke)",
+                           [](Command& c, ParseState&) -> std::string {
+                               auto& names = Monkey::checkNames();
+                               if (std::find(names.begin(), names.end(), c.strs[0]) == names.end())
+                                   return "unknown check " + quoted(c.strs[0]) + " (known: " + knownChecks() + ")";
+                               double s = 0;
+                               if (c.strs.size() > 1) {
+                                   char* end = nullptr;
+                                   s = std::strtod(c.strs[1].c_str(), &end);
+                                   if (*end || !(s >= 0 && s <= 86400))
+                                       return "S must be a number of seconds from 0 to a day, got " + quoted(c.strs[1]);
+                               }
+                               c.nums.push_back(s);
+                               return "";
+                           },
+                           [](Executor& ex, const Command& c) {
+                               return Monkey(ex, c, 0).checkOnly(c.strs[0], c.nums[0]);
+                           }}};
 
 }  // namespace
 

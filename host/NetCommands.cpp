@@ -54,6 +54,9 @@ CommandRow netIdle{{"net-idle", "S",
                     "step frames until no download, request or web-view load is in flight or undelivered, "
                     "at most S seconds of real time (else exit 1 naming what is still in flight)",
                     nullptr, [](Executor& ex, const Command& c) {
+                        // The frames it takes are in the recording; the answers' frames follow as
+                        // net-answer lines.
+                        Recorder::get().note(c.text);
                         auto deadline = std::chrono::steady_clock::now() +
                                         std::chrono::duration<double>(c.nums.at(0));
                         while (eng::net::inFlightCount() > 0) {

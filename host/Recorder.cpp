@@ -9,6 +9,7 @@
 #include "Executor.h"
 #include "Options.h"
 #include "Script.h"
+#include "engine/Application.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Trace.h"
 
@@ -86,6 +87,9 @@ void Recorder::input(const eng::input::Event& e) {
     bool& down = down_[static_cast<size_t>(touch ? e.touchId : 0)];
     // Finger 0 is written without its id, as scripts of one finger are.
     const std::string id = e.touchId == Executor::kTouchId ? "" : " " + std::to_string(e.touchId);
+    // A touch dismisses the desktop's message box, as tapping its button would (every touch of the
+    // run, script, window or monkey, passes here).
+    if (e.kind == Kind::TouchBegan) eng::DesktopHost::get().message.shown = false;
     switch (e.kind) {
         case Kind::TouchBegan:
             if (down) put("cancel" + id);  // as the dispatcher does with a second began
@@ -115,6 +119,14 @@ void Recorder::input(const eng::input::Event& e) {
 
 void Recorder::command(const std::string& line) { put(line); }
 
+void Recorder::timing(const std::string& line) {
+    // During a frame: a replay gives it before that frame, as it gives the inputs.
+    long now = Executor::stepsTaken() - base_ - (Executor::inStep() ? 1 : 0);
+    write(std::max(now, lastFrame_), line);
+}
+
+void Recorder::note(const std::string& text) { write(Executor::stepsTaken() - base_, "# " + text); }
+
 void Recorder::put(const std::string& raw) {
     // A followed link or a host event may carry the content server's key.
     const std::string line = eng::redactSecrets(raw);
@@ -122,9 +134,14 @@ void Recorder::put(const std::string& raw) {
     ++count_;
     recent_.push_back({now, line});
     if (recent_.size() > kRecentKept) recent_.pop_front();
+    write(now, line);
+}
+
+void Recorder::write(long frame, const std::string& line) {
     if (!file_) return;
-    std::fputs((framesLines(now - lastFrame_) + line + "\n").c_str(), file_);
-    lastFrame_ = now;
+    // A followed link or a host event may carry the content server's key.
+    std::fputs((framesLines(frame - lastFrame_) + eng::redactSecrets(line) + "\n").c_str(), file_);
+    lastFrame_ = frame;
     // Line by line: a recording survives a crash of the game up to its last input.
     std::fflush(file_);
 }

@@ -23,6 +23,11 @@ public:
     std::string start(const std::string& path, const Options& o);
     // A script command that is an input of its own (`host ...`, `web-nav ...`), as written.
     void command(const std::string& line);
+    // What reached the game from outside its inputs (`net-answer N`, `worker NAME`), at the frame
+    // it did; written to the file only: it is no input the monkey reports.
+    void timing(const std::string& line);
+    // A note for the reader of the recording, at the current frame.
+    void note(const std::string& text);
     // Writes the frames after the last input, so that a replay runs as long; closes the file.
     void finish();
     // The last `n` inputs as a script: a `frames` line up to the first, then each at its frame.
@@ -37,6 +42,7 @@ public:
 private:
     void input(const eng::input::Event& e);
     void put(const std::string& line);
+    void write(long frame, const std::string& line);
     struct Entry {
         long frame;
         std::string line;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "Options.h"
@@ -159,16 +160,26 @@ std::vector<const CommandDef*> commandTable() {
 }
 
 std::string parseScript(const std::string& text, const std::string& file, std::vector<Command>& out) {
-    out.clear();
     ParseState state;
+    return parseScriptPart(text, file, out, state, 0);
+}
+
+std::string parseScriptPart(const std::string& text, const std::string& file, std::vector<Command>& out,
+                            ParseState& state, int lineNo) {
+    out.clear();
     // A byte-order mark that an editor put at the start is no part of the first command.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
     std::istringstream in(text.compare(0, kBom.size(), kBom) == 0 ? text.substr(kBom.size()) : text);
     std::string raw;
-    int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
-        if (auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
+        // A comment starts at a '#' that begins the line or follows a blank: one inside a word is
+        // part of it (an address's fragment, `intent:...#Intent;...`).
+        for (size_t hash = raw.find('#'); hash != std::string::npos; hash = raw.find('#', hash + 1))
+            if (hash == 0 || (raw[hash - 1] != '\0' && std::strchr(kBlanks, raw[hash - 1]))) {
+                raw.resize(hash);
+                break;
+            }
         // The blanks the word splitter skips, so a line of only \f, \v or \r is blank too.
         size_t b = raw.find_first_not_of(kBlanks), e = raw.find_last_not_of(kBlanks);
         if (b == std::string::npos) continue;
@@ -191,9 +202,10 @@ std::string parseScript(const std::string& text, const std::string& file, std::v
 
 void printCommandHelp(std::FILE* to) {
     std::fprintf(to,
-                 "script commands (one a line, '#' starts a comment; seconds are game time, advanced in\n"
+                 "script commands (one a line, '#' at the start or after a blank starts a comment; seconds are game time, advanced in\n"
                  "frames of 1/60 s; points are design points, origin bottom-left; only wait, frames, tap,\n"
-                 "drag and until advance time, the others act before the next frame):\n");
+                 "drag, tap-on, drag-on, until, until-shown, net-idle and the monkey's commands advance time,\n"
+                 "the others act before the next frame):\n");
     for (auto* def : commandTable()) printHelpRow(to, usage(*def), def->help);
 }
 

@@ -1,4 +1,4 @@
-// The script language: one command a line, `#` starts a comment. The whole script is parsed
+// The script language: one command a line, `#` at the line's start or after a blank starts a comment. The whole script is parsed
 // before anything runs, so a typo on the last line costs no run.
 //
 // Commands are rows of a table. A row names its arguments with a small pattern:
@@ -78,6 +78,10 @@ std::vector<const CommandDef*> commandTable();
 
 // Parses a whole script. Returns "" or a message naming file, line and command.
 std::string parseScript(const std::string& text, const std::string& file, std::vector<Command>& out);
+// The same for a piece of a script read line by line (the live driver): the state carries over
+// from the lines before, and line numbers go on from `lineNo`.
+std::string parseScriptPart(const std::string& text, const std::string& file, std::vector<Command>& out,
+                            ParseState& state, int lineNo);
 
 void printCommandHelp(std::FILE* to);
 

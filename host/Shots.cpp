@@ -1,8 +1,5 @@
 // `expect-shot FILE [TOL]`: the current frame against a reference PNG. With --update-shots the
 // frame is written to FILE instead, which is how reference shots are rewritten on purpose.
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,6 +12,7 @@
 #include "Output.h"
 #include "Script.h"
 #include "Window.h"
+#include "WindowApi.h"
 #include "engine/Director.h"
 #include "engine/render/Renderer.h"
 
@@ -41,46 +39,18 @@ bool readTolerance(const std::string& s, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out) && out >= 0 && out <= 1;
 }
 
-bool loadPng(const std::string& path, eng::render::Image& out, std::string& why) {
-    SDL_Surface* raw = IMG_Load(path.c_str());
-    if (!raw) {
-        why = std::string("cannot read the reference ") + path + " (" + IMG_GetError() + ")";
-        return false;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    if (!rgba) {
-        why = "cannot convert the reference " + path;
-        return false;
-    }
-    out.width = rgba->w;
-    out.height = rgba->h;
-    out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < out.height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
-        std::copy(row, row + out.width * 4, out.rgba.begin() + static_cast<ptrdiff_t>(y) * out.width * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return true;
-}
-
-bool savePng(const eng::render::Image& img, const std::string& path) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width, img.height,
-                                                        32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
-}
-
 Outcome runExpectShot(Executor& ex, const Command& c) {
     const std::string& file = c.strs[0];
     double tolerance = kDefaultTolerance;
     if (c.strs.size() > 1) readTolerance(c.strs[1], tolerance);
+    std::string why;
+    const WindowApi* w = windowModule(why);
+    if (!w) {
+        ex.fail(c, why);
+        return Outcome::Fail;
+    }
     eng::render::Image frame;
-    if (!renderer().renderImage(ex.director()->getRunningScene(), frame)) {
+    if (!w->renderImage(ex.director()->getRunningScene(), frame)) {
         ex.fail(c, "nothing could be drawn to compare with " + file);
         return Outcome::Fail;
     }
@@ -89,23 +59,22 @@ Outcome runExpectShot(Executor& ex, const Command& c) {
             ex.fail(c, err);
             return Outcome::Fail;
         }
-        if (!savePng(frame, file)) {
+        if (!w->savePng(frame, file)) {
             ex.fail(c, "cannot write the reference " + file);
             return Outcome::Fail;
         }
         return Outcome::Next;
     }
     eng::render::Image ref;
-    std::string why;
-    if (!loadPng(file, ref, why)) {
+    if (!w->loadPng(file, ref, why)) {
         ex.fail(c, why + " (--update-shots writes it)");
         return Outcome::Fail;
     }
     if (ref.width != frame.width || ref.height != frame.height) {
-        ex.fail(c, "the reference " + file + " is " + std::to_string(ref.width) + "x" + std::to_string(ref.height) +
+        ex.failAtEnd(c, "the reference " + file + " is " + std::to_string(ref.width) + "x" + std::to_string(ref.height) +
                        ", the frame is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
                        " (run with the --window the reference was made with)");
-        return Outcome::Fail;
+        return Outcome::Next;
     }
     long differing = 0;
     int x0 = frame.width, y0 = frame.height, x1 = -1, y1 = -1;
@@ -123,21 +92,23 @@ Outcome runExpectShot(Executor& ex, const Command& c) {
         }
     const double fraction = static_cast<double>(differing) / (static_cast<double>(frame.width) * frame.height);
     if (fraction <= tolerance) return Outcome::Next;
-    std::string diffName = std::filesystem::path(file).filename().replace_extension(".diff.png").string();
+    // Named after the script line: two comparisons with one reference keep both differences.
+    std::string diffName = std::filesystem::path(file).stem().string() + "-line" + std::to_string(c.line) + ".diff.png";
     std::string diff = besideOutput(diffName);
-    bool written = savePng(marked, diff);
+    bool written = w->savePng(marked, diff);
     char msg[256];
     std::snprintf(msg, sizeof msg, "%.4f of the pixels differ from %s (at most %g allowed), in the box x %d y %d w %d h %d "
                                    "(pixels from the top left)",
                   fraction, file.c_str(), tolerance, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-    ex.fail(c, std::string(msg) + (written ? "; the frame with them marked is " + diff : "; cannot write " + diff));
-    return Outcome::Fail;
+    // Every comparison of the run is made and reported; the run exits 1 at its end.
+    ex.failAtEnd(c, std::string(msg) + (written ? "; the frame with them marked is " + diff : "; cannot write " + diff));
+    return Outcome::Next;
 }
 
 CommandRow expectShot{{"expect-shot", "FILE [TOL]",
                        "compare the current frame with a PNG: at most TOL (default 0.001) of the pixels may differ; "
-                       "else exit 1 naming the fraction and the box, and write FILE's name with .diff.png beside the "
-                       "run's output, the differing pixels marked",
+                       "else report the fraction and the box, write FILE's name with -lineN.diff.png (N the script "
+                       "line) beside the run's output, the differing pixels marked, go on, and exit 1 at the end",
                        [](Command& c, ParseState&) -> std::string {
                            double t = 0;
                            if (c.strs.size() > 1 && !readTolerance(c.strs[1], t))

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "Executor.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Menu.h"
@@ -57,6 +58,7 @@ void TraceWriter::traceSceneChanges() {
     auto* d = eng::Director::getInstance();
     d->sceneName = [](eng::Scene* s) { return eng::SceneRegistry::gameLayerName(s); };
     d->onReplaceAsked = [](eng::Scene* s, float fade) {
+        Executor::noteReplaceAsked();
         // a first scene run through a fade arrives wrapped
         if (auto* f = dynamic_cast<eng::TransitionFade*>(s)) {
             s = f->getInScene();
@@ -65,6 +67,7 @@ void TraceWriter::traceSceneChanges() {
         eng::TraceEvent("replace").field("to", eng::SceneRegistry::gameLayerName(s)).field("fade", fade);
     };
     d->onSceneShown = [](eng::Scene* s) {
+        Executor::noteSceneShown();
         eng::TraceEvent("scene").field("name", eng::SceneRegistry::gameLayerName(s));
     };
 }

@@ -1,18 +1,17 @@
-// The runner's window and screenshots, drawn by the SDL renderer.
+// The runner's window and screenshots. Both are drawn by the SDL renderer, which lives with the
+// sound back end in the window module (WindowApi.h), loaded on first use.
 #pragma once
 
 #include <string>
 
-namespace eng::render {
-class Renderer;
-}
-
 namespace kw {
 
 struct Options;
+struct WindowApi;
 
-// The one renderer of the run: screenshots use it headless too.
-eng::render::Renderer& renderer();
+// The window module, loaded on the first call; null, with the reason in `why`, when it cannot
+// be loaded.
+const WindowApi* windowModule(std::string& why);
 
 // Opens the window of a run without --headless, at the --window size or smaller when the
 // screen is smaller, and makes that the size the run boots with. Returns "" or why it cannot.

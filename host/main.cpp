@@ -3,6 +3,8 @@
 // at its real pace and the game is then played with the mouse. Exit status: 0 done, 1 a
 // command failed (an `until` that timed out), 2 a bad option or script line, or no window.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,16 +12,21 @@
 #include <sstream>
 
 #include "Boot.h"
+#include "Drive.h"
+#include "Dump.h"
 #include "Executor.h"
 #include "KiwadorinSettings.h"
 #include "Options.h"
 #include "Output.h"
+#include "NetReplay.h"
 #include "Recorder.h"
 #include "Script.h"
 #include "TraceWriter.h"
 #include "Window.h"
+#include "WindowGone.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/SceneRegistry.h"
 #include "engine/Trace.h"
 #include "engine/net/Net.h"
@@ -96,12 +103,22 @@ int main(int argc, char** argv) {
 
     // The trace opens first, so that what the set-up writes and logs (--lang) is in it.
     kw::TraceWriter trace;
-    if (std::string err = trace.open(opts.trace); !err.empty()) return usageError("option --trace: " + err);
+    const bool drive = kw::driving(opts);
+    // The driver's answers own standard output.
+    if (drive && opts.trace == "-") return usageError("option --drive answers on standard output: give --trace a file");
+    if (drive && !opts.script.empty()) return usageError("option --drive reads its commands from standard input: drop --script");
+    if (std::string err = trace.open(drive && opts.trace.empty() ? "/dev/null" : opts.trace); !err.empty())
+        return usageError("option --trace: " + err);
     kw::setOutputFolderFrom(opts.trace);
     kw::DataDir data;
     if (std::string err = data.prepare(opts.data); !err.empty()) return usageError(err);
-    if (data.isTemporary()) trace.rewrite(data.path(), "<data>");
+    if (data.isTemporary()) {
+        trace.rewrite(data.path(), "<data>");
+        kw::dumpRewrite(data.path(), "<data>");
+    }
     if (std::string err = kw::configureEngine(opts, data.path()); !err.empty()) return usageError(err);
+    // A folder removed at exit: its writes need not wait for the disk.
+    if (data.isTemporary()) eng::FileUtils::getInstance()->setDurableWrites(false);
     kw::TraceWriter::traceSceneChanges();
     kw::TraceWriter::traceTouches();
 
@@ -110,8 +127,18 @@ int main(int argc, char** argv) {
     const bool recording = record != opts.extra.end();
     if (std::string err = kw::Recorder::get().start(recording ? record->second : "", opts); !err.empty())
         return usageError(err);
+    kw::prepareNetReplay(script, recording);
 
-    if (!opts.headless) kw::startWindowMode();
+    if (!opts.headless) {
+        kw::startWindowMode();
+        kw::watchWindowGone([&data] {
+            kw::Recorder::get().finish();
+            if (data.isTemporary()) {
+                std::error_code ec;
+                std::filesystem::remove_all(data.path(), ec);
+            }
+        });
+    }
 
     std::unique_ptr<eng::Application> app;
     int status = 0;
@@ -120,7 +147,7 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         kw::Executor ex;
-        status = ex.run(script);
+        status = drive ? kw::drive(ex, std::cin, stdout) : ex.run(script);
         if (!opts.headless && status == 0) kw::runWindowUntilClosed(recording);
     }
     kw::Recorder::get().finish();
@@ -132,5 +159,14 @@ int main(int argc, char** argv) {
     eng::net::shutdown();
     app.reset();
     if (!opts.headless) kw::endWindowMode();
+    if (kw::windowWentAway()) {
+        // The video driver's own shutdown at exit would end the process on the lost window.
+        if (data.isTemporary()) {
+            std::error_code ec;
+            std::filesystem::remove_all(data.path(), ec);
+        }
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -17,6 +17,12 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 scenes=$("$runner" --list-scenes)
+# The settled moment of a scene (tests/shots/settle.txt).
+settle_of() {
+  awk -v s="$1" '$1 == "default" { d = $2 } $1 == s { v = $2 } END { print (v != "" ? v : d) }' \
+    "$here/tests/shots/settle.txt"
+}
+failed=0
 if [ "$mode" = gallery ]; then
   {
     echo '<!doctype html><meta charset="utf-8"><title>Kiwadorin scenes</title>'
@@ -32,15 +38,25 @@ for scene in $scenes; do
     size=${shape#*:}
     file="$out/$scene-$name.png"
     if [ "$mode" = update ]; then
-      { cat "$here/tests/shots/opening.script"; echo "expect-shot $file"; } > "$tmp/s"
-      "$runner" --headless --window "$size" --start "$scene" --script "$tmp/s" --trace /dev/null --update-shots 2>/dev/null
+      printf 'wait %s\nexpect-shot %s\n' "$(settle_of "$scene")" "$file" > "$tmp/s"
+      if ! "$runner" --headless --window "$size" --start "$scene" --script "$tmp/s" --trace /dev/null --update-shots \
+          2> "$tmp/err"; then
+        echo "shots: $scene $name:" >&2; cat "$tmp/err" >&2; failed=1
+      fi
     else
-      { cat "$here/tests/shots/opening.script"; echo "shot $file"; } > "$tmp/s"
-      "$runner" --headless --window "$size" --start "$scene" --script "$tmp/s" --trace /dev/null 2>/dev/null
-      printf '<td><img src="%s" alt="%s %s"></td>' "$scene-$name.png" "$scene" "$name" >> "$out/index.html"
+      printf 'wait %s\nshot %s\n' "$(settle_of "$scene")" "$file" > "$tmp/s"
+      # The runner's errors are shown, on the terminal and in the page, in the place of the picture.
+      if "$runner" --headless --window "$size" --start "$scene" --script "$tmp/s" --trace /dev/null 2> "$tmp/err"; then
+        printf '<td><img src="%s" alt="%s %s"></td>' "$scene-$name.png" "$scene" "$name" >> "$out/index.html"
+      else
+        echo "gallery: $scene $name:" >&2; cat "$tmp/err" >&2; failed=1
+        printf '<td><pre style="color:#f88;white-space:pre-wrap;max-width:40em">%s</pre></td>' \
+          "$(grep -v '^\[kiwadorin\] settings:' "$tmp/err" | sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g')" >> "$out/index.html"
+      fi
     fi
   done
   [ "$mode" = gallery ] && echo '</tr>' >> "$out/index.html"
 done
 [ "$mode" = gallery ] && echo '</table>' >> "$out/index.html"
-echo "shots: $(ls "$out"/*.png | wc -l) pictures in $out"
+echo "shots: $(ls "$out"/*.png 2>/dev/null | wc -l) pictures in $out"
+exit $failed

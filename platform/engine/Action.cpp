@@ -27,18 +27,6 @@ void ActionInterval::startWithTarget(Node* target) {
     elapsed_ = 0;
 }
 
-double ActionInterval::advance(double dt) {
-    if (done_) return dt;
-    elapsed_ += dt;
-    if (elapsed_ + kTimeEpsilon >= duration_) {
-        update(1.0f);
-        done_ = true;
-        return std::max(0.0, elapsed_ - duration_);
-    }
-    update(static_cast<float>(elapsed_ / duration_));
-    return -1;
-}
-
 double ActionInstant::advance(double dt) {
     if (!done_) {
         update(1.0f);
@@ -49,17 +37,39 @@ double ActionInstant::advance(double dt) {
 
 // --- manager
 
+void ActionManager::Element::push(Action* a) {
+    if (count == capacity) {
+        capacity *= 2;
+        auto* grown = new Action*[capacity];
+        std::copy(begin(), end(), grown);
+        if (slots != inline_) delete[] slots;
+        slots = grown;
+    }
+    slots[count++] = a;
+}
+
+void ActionManager::Element::compact() {
+    count = static_cast<uint32_t>(std::remove(begin(), end(), nullptr) - begin());
+    emptied = false;
+}
+
+ActionManager::~ActionManager() {
+    for (Element* e : elements_) delete e;
+}
+
 // Stops and drops the actions that `match` accepts (only the first when `firstOnly`).
 template <class Match>
-static void dropActions(std::vector<Action*>& actions, Match match, bool firstOnly) {
-    for (auto& a : actions)
+void ActionManager::drop(Element* e, Match match, bool firstOnly) {
+    for (uint32_t j = 0; j < e->count; ++j) {
+        Action*& a = e->slots[j];
         if (a && match(a)) {
             Action* act = a;
-            a = nullptr;  // the slot goes at the next sweep
+            empty(e, a);
             act->stop();
             act->release();
             if (firstOnly) break;
         }
+    }
 }
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
@@ -79,16 +89,16 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         index_[target] = e;
     }
     action->retain();
-    e->actions.push_back(action);
+    e->push(action);
     action->startWithTarget(target);
 }
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
     for (Element* e : elements_)
-        for (auto& a : e->actions)
+        for (Action*& a : *e)
             if (a == action) {
-                a = nullptr;
+                empty(e, a);
                 action->stop();
                 action->release();
                 if (!updating_) sweep();
@@ -99,28 +109,28 @@ void ActionManager::removeAction(Action* action) {
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
-    dropActions(e->actions, [](Action*) { return true; }, false);
+    drop(e, [](Action*) { return true; }, false);
     if (!updating_) sweep();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
     Element* e = find(target);
     if (!e) return;
-    dropActions(e->actions, [tag](Action* a) { return a->getTag() == tag; }, true);
+    drop(e, [tag](Action* a) { return a->getTag() == tag; }, true);
     if (!updating_) sweep();
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
     Element* e = find(target);
     if (!e) return;
-    dropActions(e->actions, [tag](Action* a) { return a->getTag() == tag; }, false);
+    drop(e, [tag](Action* a) { return a->getTag() == tag; }, false);
     if (!updating_) sweep();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     Element* e = find(target);
     if (!e) return nullptr;
-    for (Action* a : e->actions)
+    for (Action* a : *e)
         if (a && a->getTag() == tag) return a;
     return nullptr;
 }
@@ -128,7 +138,7 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     Element* e = find(target);
     if (!e) return 0;
-    return static_cast<size_t>(std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a; }));
+    return static_cast<size_t>(std::count_if(e->begin(), e->end(), [](Action* a) { return a; }));
 }
 
 size_t ActionManager::getNumberOfRunningActions() const {
@@ -152,19 +162,20 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 
 void ActionManager::update(float dt) {
     updating_ = true;
-    // Elements and actions added during the update join the next frame.
+    // Elements and actions added during the update join the next frame. Elements are not
+    // freed before the sweep, but a slot array may grow under a call: slots are read afresh.
     size_t n = elements_.size();
     for (size_t i = 0; i < n; ++i) {
         Element* e = elements_[i];
         if (e->paused) continue;
-        size_t m = e->actions.size();
-        for (size_t j = 0; j < m; ++j) {
-            Action* a = e->actions[j];
+        uint32_t m = e->count;
+        for (uint32_t j = 0; j < m; ++j) {
+            Action* a = e->slots[j];
             if (!a) continue;
             a->retain();  // the action may be removed by what it does
             a->advance(dt);
-            if (a->isDone() && e->actions[j] == a) {
-                e->actions[j] = nullptr;
+            if (a->isDone() && e->slots[j] == a) {
+                empty(e, e->slots[j]);
                 a->stop();
                 a->release();
             }
@@ -177,25 +188,27 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::sweep() {
+    if (!emptied_) return;
+    emptied_ = false;
     std::vector<Node*> toRelease;
-    for (size_t i = 0; i < elements_.size();) {
-        Element* e = elements_[i];
-        e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
-        if (e->actions.empty()) {
+    size_t kept = 0;
+    for (Element* e : elements_) {
+        if (e->emptied) e->compact();
+        if (e->count == 0) {
             index_.erase(e->target);
             toRelease.push_back(e->target);
             delete e;
-            elements_.erase(elements_.begin() + static_cast<long>(i));
         } else {
-            ++i;
+            elements_[kept++] = e;
         }
     }
+    elements_.resize(kept);
     // Releasing a target may delete it, and its destructor calls back into the manager.
     for (Node* t : toRelease) t->release();
 }
 
 void ActionManager::removeAll() {
-    for (Element* e : elements_) dropActions(e->actions, [](Action*) { return true; }, false);
+    for (Element* e : elements_) drop(e, [](Action*) { return true; }, false);
     sweep();
 }
 

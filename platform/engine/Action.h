@@ -6,6 +6,7 @@
 // long sequences do not drift.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     int getTag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
     virtual double getDuration() const { return 0; }
+    // An interval whose advance() is ActionInterval's own: composites step such members
+    // through advanceInterval() (most members of a sequence are such).
+    bool isPlainInterval() const { return plainInterval_; }
 
 protected:
     Action() = default;
@@ -45,6 +49,7 @@ protected:
     Node* originalTarget_ = nullptr;
     int tag_ = INVALID_TAG;
     bool done_ = false;
+    bool plainInterval_ = false;  // set by ActionInterval, cleared again by every interval that overrides advance()
 };
 
 class FiniteTimeAction : public Action {
@@ -63,12 +68,25 @@ class ActionInterval : public FiniteTimeAction {
 public:
     bool initWithDuration(double d);
     void startWithTarget(Node* target) override;
-    double advance(double dt) override;
+    double advance(double dt) override { return advanceInterval(dt); }
     double getElapsed() const { return elapsed_; }
     ActionInterval* clone() const override = 0;
     ActionInterval* reverse() const override { return nullptr; }
+    // advance() without the virtual call, for composites stepping a plain interval member.
+    double advanceInterval(double dt) {
+        if (done_) return dt;
+        elapsed_ += dt;
+        if (elapsed_ + kTimeEpsilon >= duration_) {
+            update(1.0f);
+            done_ = true;
+            return elapsed_ > duration_ ? elapsed_ - duration_ : 0.0;
+        }
+        update(static_cast<float>(elapsed_ / duration_));
+        return -1;
+    }
 
 protected:
+    ActionInterval() { plainInterval_ = true; }
     double elapsed_ = 0;
 };
 
@@ -108,6 +126,11 @@ protected:
 
 class ActionManager {
 public:
+    ActionManager() = default;
+    ~ActionManager();
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+
     void addAction(Action* action, Node* target, bool paused);
     void removeAction(Action* action);
     void removeAllActionsFromTarget(Node* target);
@@ -123,17 +146,45 @@ public:
     void removeAll();
 
 private:
-    struct Element {
+    // One target's actions. The first few slots live in the element itself, so a node with a
+    // loop or two has its list and its flags on one cache line.
+    struct alignas(64) Element {
+        static constexpr uint32_t kInline = 4;
         Node* target = nullptr;  // retained while it has actions
-        std::vector<Action*> actions;  // retained; null slots are removed after the update
+        Action** slots = inline_;  // retained; null slots are removed at the next sweep
+        uint32_t count = 0, capacity = kInline;
         bool paused = false;
+        bool emptied = false;  // a slot was nulled since the last sweep
+        Action* inline_[kInline] = {};
+
+        Element() = default;
+        Element(const Element&) = delete;
+        Element& operator=(const Element&) = delete;
+        ~Element() {
+            if (slots != inline_) delete[] slots;
+        }
+        Action** begin() const { return slots; }
+        Action** end() const { return slots + count; }
+        void push(Action* a);
+        void compact();
     };
     Element* find(const Node* target) const;
+    // Nulls a slot (the action is stopped and released by the caller).
+    void empty(Element* e, Action*& slot) {
+        slot = nullptr;
+        e->emptied = true;
+        emptied_ = true;
+    }
+    template <class Match>
+    void drop(Element* e, Match match, bool firstOnly);
+    // Drops the null slots and the elements left without actions; a no-op unless a slot was
+    // emptied, so frames in which nothing ends cost no walk over every target.
     void sweep();
 
     std::vector<Element*> elements_;  // in order of first action, for repeatable runs
     std::unordered_map<const Node*, Element*> index_;
     bool updating_ = false;
+    bool emptied_ = false;
 };
 
 }  // namespace eng

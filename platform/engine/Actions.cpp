@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/Node.h"
 #include "engine/Sprite.h"
@@ -654,7 +655,7 @@ double Sequence::step(double dt) {
             a->startWithTarget(target_);
             running_ = true;
         }
-        double r = a->advance(left);
+        double r = a->isPlainInterval() ? static_cast<ActionInterval*>(a)->advanceInterval(left) : a->advance(left);
         if (stopped() || r < 0) return -1;
         running_ = false;
         a->stop();
@@ -731,7 +732,8 @@ double Spawn::step(double dt) {
     double left = dt;
     for (size_t i = 0; i < actions_.size(); ++i) {
         if (!running_[i]) continue;
-        double r = actions_[i]->advance(dt);
+        FiniteTimeAction* a = actions_[i];
+        double r = a->isPlainInterval() ? static_cast<ActionInterval*>(a)->advanceInterval(dt) : a->advance(dt);
         if (stopped()) return -1;
         if (r < 0) {
             all = false;
@@ -795,7 +797,8 @@ void Repeat::stop() {
 double Repeat::step(double dt) {
     double left = dt;
     while (count_ < times_) {
-        double r = inner_->advance(left);
+        double r = inner_->isPlainInterval() ? static_cast<ActionInterval*>(inner_)->advanceInterval(left)
+                                             : inner_->advance(left);
         if (stopped() || r < 0) return -1;
         inner_->stop();
         if (++count_ == times_) return r;
@@ -826,6 +829,7 @@ bool RepeatForever::init(FiniteTimeAction* action) {
         return false;
     }
     hold(action);
+    if (typeid(*action) == typeid(Sequence)) sequence_ = static_cast<Sequence*>(action);
     return initWithDuration(std::numeric_limits<double>::infinity());
 }
 
@@ -845,7 +849,7 @@ double RepeatForever::advance(double dt) {
     elapsed_ += dt;
     double left = dt;
     for (;;) {
-        double r = inner_->advance(left);
+        double r = advanceInner(left);
         if (!target_ || r < 0) return -1;
         inner_->stop();
         inner_->startWithTarget(target_);

@@ -376,6 +376,7 @@ public:
     void update(float t) override;
 
 protected:
+    ActionComposite() { plainInterval_ = false; }
     // Moves the members on by dt; the left-over time once all are done, else -1.
     virtual double step(double dt) = 0;
     // Brings every member not yet done to its end.
@@ -410,6 +411,15 @@ public:
     Sequence* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    double advance(double dt) override { return advanceSequence(dt); }
+    // advance() without the virtual hops, for a repeat of a sequence.
+    double advanceSequence(double dt) {
+        if (done_) return dt;
+        elapsed_ += dt;
+        double left = Sequence::step(dt);
+        if (left >= 0) done_ = true;
+        return left;
+    }
 
 protected:
     double step(double dt) override;
@@ -475,6 +485,13 @@ public:
     double advance(double dt) override;
     void update(float) override {}
     bool isDone() const override { return false; }
+    RepeatForever() { plainInterval_ = false; }
+
+private:
+    double advanceInner(double dt) {
+        return sequence_ ? sequence_->advanceSequence(dt) : inner_->advance(dt);
+    }
+    Sequence* sequence_ = nullptr;  // the inner action when it is exactly a Sequence
 };
 
 // Runs an action with its time scaled (2 plays it twice as fast; 0 holds it).

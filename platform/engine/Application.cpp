@@ -44,6 +44,7 @@ bool runNativeAppHook(void* jniEnv) {
 
 void messageBox(const std::string& text, const std::string& title) {
     TraceEvent("message").field("title", title).field("text", text);
+    DesktopHost::get().message = {true, title, text};
 }
 
 DesktopHost& DesktopHost::get() {

@@ -40,6 +40,12 @@ struct DesktopHost {
     bool tablet = false;
     std::string version = "1.0";
     std::string country = "US";
+    // The system message box that is up, as the desktop draws it over the game; the next touch
+    // dismisses it (it takes no input of its own).
+    struct Message {
+        bool shown = false;
+        std::string title, text;
+    } message;
     static DesktopHost& get();
 };
 

@@ -94,6 +94,21 @@ float apply(EaseCurve c, float t, float param) {
     // Exact end points whatever the formula's rounding: composites finish on exactly 1.
     if (t <= 0.0f) return 0.0f;
     if (t >= 1.0f) return 1.0f;
+    // A switch rather than the table's pointer: the common curves inline into the ease's step.
+    switch (c) {
+        case C::Linear: return linear(t);
+        case C::SineIn: return sineIn(t);
+        case C::SineOut: return sineOut(t);
+        case C::SineInOut: return sineInOut(t);
+        case C::BackIn: return backIn(t, param);
+        case C::BackOut: return backOut(t, param);
+        case C::BounceIn: return bounceIn(t);
+        case C::BounceOut: return bounceOut(t);
+        case C::ElasticInOut: return elasticInOut(t, param);
+        case C::In: return in(t, param);
+        case C::Out: return out(t, param);
+        case C::InOut: return inOut(t, param);
+    }
     return info(c).fn(t, param);
 }
 

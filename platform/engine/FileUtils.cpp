@@ -37,12 +37,19 @@ static std::string absoluteFolder(const std::string& p) {
     return withSlash(ec ? p : abs.lexically_normal().string());
 }
 
+void FileUtils::forgetFound() const {
+    std::lock_guard<std::mutex> lock(foundMutex_);
+    found_.clear();
+}
+
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    forgetFound();
     searchPaths_.clear();
     for (auto& p : paths) searchPaths_.push_back(absoluteFolder(p));
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
+    forgetFound();
     if (front)
         searchPaths_.insert(searchPaths_.begin(), absoluteFolder(path));
     else
@@ -55,9 +62,17 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (isAbsolutePath(name)) return fs::is_regular_file(name, ec) ? name : "";
     // No fallback to the current folder: what an asset resolves to must not depend on where
     // the program was started.
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        if (auto it = found_.find(name); it != found_.end()) return it->second;
+    }
     for (auto& sp : searchPaths_) {
         std::string p = sp + name;
-        if (fs::is_regular_file(p, ec)) return p;
+        if (fs::is_regular_file(p, ec)) {
+            std::lock_guard<std::mutex> lock(foundMutex_);
+            found_.emplace(name, p);
+            return p;
+        }
     }
     return "";
 }
@@ -150,6 +165,7 @@ static std::string inTheWay(const fs::path& target) {
 }
 
 bool FileUtils::writeStringToFile(const std::string& data, const std::string& path) const {
+    forgetFound();
     fs::path target(path);
     std::error_code ec;
     if (std::string why = inTheWay(target); !why.empty()) {
@@ -178,7 +194,7 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& pa
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!durable_ || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -189,6 +205,7 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& pa
 }
 
 void FileUtils::removeTemporaryFilesOf(const std::string& path) const {
+    forgetFound();
     fs::path target(path);
     fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string prefix = target.filename().string() + kTemporarySuffix;
@@ -210,23 +227,27 @@ bool FileUtils::isDirectoryExist(const std::string& path) const {
 }
 
 bool FileUtils::createDirectory(const std::string& path) const {
+    forgetFound();
     std::error_code ec;
     fs::create_directories(path, ec);
     return fs::is_directory(path, ec);
 }
 
 bool FileUtils::removeDirectory(const std::string& path) const {
+    forgetFound();
     std::error_code ec;
     fs::remove_all(path, ec);
     return !ec && !fs::exists(path, ec);
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
+    forgetFound();
     std::error_code ec;
     return fs::remove(path, ec);
 }
 
 bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
+    forgetFound();
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -18,7 +20,10 @@ public:
     void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
-    // The full path of an existing file, or "" when no search path holds it.
+    // The full path of an existing file, or "" when no search path holds it. A relative name
+    // found once is not looked for again (a frame that swaps nine skeletons asked the disk
+    // dozens of times) until the search paths change or this process writes, renames or
+    // removes a file; a name not found is looked for every time.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
     static bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
@@ -40,6 +45,9 @@ public:
     // half-written file under `path`. A folder in the way is named in the log line.
     bool writeStringToFile(const std::string& data, const std::string& path) const;
     static constexpr const char* kTemporarySuffix = ".tmp-";
+    // Whether a write also waits for the disk (on by default). Off only for files that die with
+    // the process, such as a run's throw-away data folder, where the wait buys nothing.
+    void setDurableWrites(bool durable) { durable_ = durable; }
     // Removes the temporary files an interrupted write to `path` left behind.
     void removeTemporaryFilesOf(const std::string& path) const;
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const;
@@ -53,8 +61,14 @@ public:
 private:
     // About a second and a half in all, in growing steps.
     static constexpr int kOpenRetries = 50;
+
+    void forgetFound() const;
+
     std::vector<std::string> searchPaths_;
+    mutable std::mutex foundMutex_;  // the network thread writes files too
+    mutable std::unordered_map<std::string, std::string> found_;
     std::string writable_;
+    bool durable_ = true;
 };
 
 }  // namespace eng

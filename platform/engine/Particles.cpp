@@ -8,7 +8,6 @@
 #include "engine/Action.h"
 #include "engine/Director.h"
 #include "engine/Json.h"
-#include "engine/Random.h"
 #include "engine/Trace.h"
 
 namespace eng {
@@ -17,17 +16,35 @@ namespace {
 
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
-float random11() { return random01() * 2.0f - 1.0f; }
-
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-Color4F bornColor(const Color4F& base, const Color4F& var) {
-    // one draw per component, in r, g, b, a order, so seeded runs repeat
-    float r = clamp01(base.r + var.r * random11());
-    float g = clamp01(base.g + var.g * random11());
-    float b = clamp01(base.b + var.b * random11());
-    float a = clamp01(base.a + var.a * random11());
-    return {r, g, b, a};
+// Each colour array moves by its change a second and stays in [0, 1].
+void rampClamped(float* __restrict v, const float* __restrict delta, int n, float dt) {
+    for (int i = 0; i < n; ++i) v[i] = clamp01(v[i] + delta[i] * dt);
+}
+
+void ramp(float* __restrict v, const float* __restrict delta, int n, float dt) {
+    for (int i = 0; i < n; ++i) v[i] += delta[i] * dt;
+}
+
+void rampAboveZero(float* __restrict v, const float* __restrict delta, int n, float dt) {
+    for (int i = 0; i < n; ++i) v[i] = std::max(0.0f, v[i] + delta[i] * dt);
+}
+
+void countDown(float* __restrict v, int n, float dt) {
+    for (int i = 0; i < n; ++i) v[i] -= dt;
+}
+
+// Velocity and position under gravity alone.
+void fall(float* __restrict vx, float* __restrict vy, float* __restrict px, float* __restrict py, int n, Vec2 gravity,
+          float dt) {
+    const float gx = gravity.x * dt, gy = gravity.y * dt;
+    for (int i = 0; i < n; ++i) {
+        vx[i] += gx;
+        vy[i] += gy;
+        px[i] += vx[i] * dt;
+        py[i] += vy[i] * dt;
+    }
 }
 
 }  // namespace
@@ -43,6 +60,7 @@ bool ParticleSystem::initWithTotalParticles(int count) {
         log("ParticleSystem: total particles %d is negative; using 0", count);
         count = 0;
     }
+    random_.seed(RandomEngine::nextStreamSeed());
     setTotalParticles(count);
     active_ = true;
     elapsed_ = 0;
@@ -54,8 +72,15 @@ bool ParticleSystem::initWithTotalParticles(int count) {
 void ParticleSystem::setTotalParticles(int count) {
     if (count < 0) count = 0;
     total_ = count;
-    pool_.resize(static_cast<size_t>(count));
     if (count_ > total_) count_ = total_;
+    // Rows of eight floats keep every array aligned alike for the vector loops.
+    size_t capacity = (static_cast<size_t>(count) + 7) & ~size_t{7};
+    if (capacity == capacity_) return;
+    std::vector<float> grown(capacity * FIELD_COUNT);
+    for (int f = 0; f < FIELD_COUNT; ++f)
+        std::copy_n(field(static_cast<Field>(f)), count_, grown.data() + static_cast<size_t>(f) * capacity);
+    pool_.swap(grown);
+    capacity_ = capacity;
 }
 
 void ParticleSystem::setTexture(Texture2D* texture) { setTextureWithRect(texture, Rect()); }
@@ -77,6 +102,7 @@ void ParticleSystem::resetSystem() {
     elapsed_ = 0;
     emitCounter_ = 0;
     count_ = 0;
+    accelerated_ = false;
 }
 
 void ParticleSystem::onEnter() {
@@ -84,59 +110,134 @@ void ParticleSystem::onEnter() {
     scheduleUpdate();
 }
 
-void ParticleSystem::emitOne() {
-    Particle& p = pool_[static_cast<size_t>(count_++)];
+void ParticleSystem::emitOne(Vec2 origin) {
+    const auto i = static_cast<size_t>(count_++);
+    auto draw = [this] { return random_.signedUnit(); };
+    auto set = [&](Field f, float v) { field(f)[i] = v; };
 
-    p.timeToLive = std::max(0.0f, life_ + lifeVar_ * random11());
+    float life = std::max(0.0f, life_ + lifeVar_ * draw());
+    set(TIME_TO_LIVE, life);
     // a particle born dead still takes its draws, so the sequence does not depend on life
-    float ttl = std::max(p.timeToLive, 1e-6f);
+    float ttl = std::max(life, 1e-6f);
 
-    p.pos.x = sourcePos_.x + posVar_.x * random11();
-    p.pos.y = sourcePos_.y + posVar_.y * random11();
+    set(POS_X, sourcePos_.x + posVar_.x * draw());
+    set(POS_Y, sourcePos_.y + posVar_.y * draw());
 
-    Color4F start = bornColor(startColor_, startColorVar_);
-    Color4F end = bornColor(endColor_, endColorVar_);
-    p.color = start;
-    p.deltaColor = {(end.r - start.r) / ttl, (end.g - start.g) / ttl, (end.b - start.b) / ttl,
-                    (end.a - start.a) / ttl};
+    // one draw per component, in r, g, b, a order, start colour first
+    float start[4], end[4];
+    const Color4F* bases[2] = {&startColor_, &endColor_};
+    const Color4F* vars[2] = {&startColorVar_, &endColorVar_};
+    float* out[2] = {start, end};
+    for (int k = 0; k < 2; ++k) {
+        out[k][0] = clamp01(bases[k]->r + vars[k]->r * draw());
+        out[k][1] = clamp01(bases[k]->g + vars[k]->g * draw());
+        out[k][2] = clamp01(bases[k]->b + vars[k]->b * draw());
+        out[k][3] = clamp01(bases[k]->a + vars[k]->a * draw());
+    }
+    for (int c = 0; c < 4; ++c) {
+        set(static_cast<Field>(RED + c), start[c]);
+        set(static_cast<Field>(DELTA_RED + c), (end[c] - start[c]) / ttl);
+    }
 
-    float startSize = std::max(0.0f, startSize_ + startSizeVar_ * random11());
-    p.size = startSize;
+    float startSize = std::max(0.0f, startSize_ + startSizeVar_ * draw());
+    set(SIZE, startSize);
     if (endSize_ == START_SIZE_EQUAL_TO_END_SIZE) {
-        p.deltaSize = 0;
+        set(DELTA_SIZE, 0);
     } else {
-        float endSize = std::max(0.0f, endSize_ + endSizeVar_ * random11());
-        p.deltaSize = (endSize - startSize) / ttl;
+        float endSize = std::max(0.0f, endSize_ + endSizeVar_ * draw());
+        set(DELTA_SIZE, (endSize - startSize) / ttl);
     }
 
-    float startSpin = startSpin_ + startSpinVar_ * random11();
-    float endSpin = endSpin_ + endSpinVar_ * random11();
-    p.rotation = startSpin;
-    p.deltaRotation = (endSpin - startSpin) / ttl;
+    float startSpin = startSpin_ + startSpinVar_ * draw();
+    float endSpin = endSpin_ + endSpinVar_ * draw();
+    set(ROTATION, startSpin);
+    set(DELTA_ROTATION, (endSpin - startSpin) / ttl);
 
-    switch (positionType_) {
-        case PositionType::FREE: p.origin = convertToWorldSpace(Vec2()); break;
-        case PositionType::RELATIVE: p.origin = position_; break;
-        case PositionType::GROUPED: p.origin = Vec2(); break;
-    }
+    set(ORIGIN_X, origin.x);
+    set(ORIGIN_Y, origin.y);
 
-    float a = (angle_ + angleVar_ * random11()) * kDegToRad;
+    float a = (angle_ + angleVar_ * draw()) * kDegToRad;
     if (mode_ == Mode::GRAVITY) {
-        float s = speed_ + speedVar_ * random11();
-        p.dir = Vec2(std::cos(a), std::sin(a)) * s;
-        p.radialAccel = radialAccel_ + radialAccelVar_ * random11();
-        p.tangentialAccel = tangentialAccel_ + tangentialAccelVar_ * random11();
-        if (rotationIsDir_) p.rotation = -std::atan2(p.dir.y, p.dir.x) / kDegToRad;
+        float speed = speed_ + speedVar_ * draw();
+        Vec2 dir = Vec2(std::cos(a), std::sin(a)) * speed;
+        float radial = radialAccel_ + radialAccelVar_ * draw();
+        float tangential = tangentialAccel_ + tangentialAccelVar_ * draw();
+        set(MODE_A, dir.x);
+        set(MODE_B, dir.y);
+        set(MODE_C, radial);
+        set(MODE_D, tangential);
+        if (radial != 0 || tangential != 0) accelerated_ = true;
+        if (rotationIsDir_) set(ROTATION, -std::atan2(dir.y, dir.x) / kDegToRad);
     } else {
-        float startRadius = startRadius_ + startRadiusVar_ * random11();
+        float startRadius = startRadius_ + startRadiusVar_ * draw();
         float endRadius = endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS
                               ? startRadius
-                              : endRadius_ + endRadiusVar_ * random11();
-        p.radius = startRadius;
-        p.deltaRadius = (endRadius - startRadius) / ttl;
-        p.angle = a;
-        p.degreesPerSecond = (rotatePerSecond_ + rotatePerSecondVar_ * random11()) * kDegToRad;
+                              : endRadius_ + endRadiusVar_ * draw();
+        set(MODE_A, a);
+        set(MODE_B, (rotatePerSecond_ + rotatePerSecondVar_ * draw()) * kDegToRad);
+        set(MODE_C, startRadius);
+        set(MODE_D, (endRadius - startRadius) / ttl);
     }
+}
+
+void ParticleSystem::moveParticles(float dt) {
+    // Whole rows of eight (the arrays are as long): a count the compiler knows to be a multiple
+    // of its vector width takes the vector loops without a scalar tail. The entries past the
+    // live ones are free slots, rewritten whole at a birth.
+    const int n = (count_ + 7) & ~7;
+    countDown(field(TIME_TO_LIVE), n, dt);
+
+    float* px = field(POS_X);
+    float* py = field(POS_Y);
+    float* ma = field(MODE_A);
+    float* mb = field(MODE_B);
+    const float* mc = field(MODE_C);
+    const float* md = field(MODE_D);
+    if (mode_ == Mode::GRAVITY && !accelerated_) {
+        // No radial or tangential pull on any particle: gravity alone.
+        fall(ma, mb, px, py, n, gravity_, dt);
+    } else if (mode_ == Mode::GRAVITY) {
+        for (int i = 0; i < n; ++i) {
+            Vec2 pos(px[i], py[i]), radial;
+            float len = pos.length();
+            if (len > 0) radial = pos * (1.0f / len);
+            Vec2 tangential(-radial.y, radial.x);
+            Vec2 accel = radial * mc[i] + tangential * md[i] + gravity_;
+            ma[i] += accel.x * dt;
+            mb[i] += accel.y * dt;
+            px[i] += ma[i] * dt;
+            py[i] += mb[i] * dt;
+        }
+    } else {
+        float* radius = field(MODE_C);
+        for (int i = 0; i < n; ++i) {
+            ma[i] += mb[i] * dt;
+            radius[i] += md[i] * dt;
+            px[i] = -std::cos(ma[i]) * radius[i];
+            py[i] = -std::sin(ma[i]) * radius[i];
+        }
+    }
+
+    for (int c = 0; c < 4; ++c) rampClamped(field(static_cast<Field>(RED + c)), field(static_cast<Field>(DELTA_RED + c)), n, dt);
+    rampAboveZero(field(SIZE), field(DELTA_SIZE), n, dt);
+    ramp(field(ROTATION), field(DELTA_ROTATION), n, dt);
+}
+
+void ParticleSystem::removeDead() {
+    const float* ttl = field(TIME_TO_LIVE);
+    for (int i = 0; i < count_;) {
+        if (ttl[i] > 0) {
+            ++i;
+            continue;
+        }
+        // the last live particle takes its place; the order of particles carries no meaning
+        const auto last = static_cast<size_t>(--count_);
+        for (int f = 0; f < FIELD_COUNT; ++f) {
+            float* v = field(static_cast<Field>(f));
+            v[i] = v[last];
+        }
+    }
+    if (count_ == 0) accelerated_ = false;
 }
 
 void ParticleSystem::update(float dt) {
@@ -144,9 +245,18 @@ void ParticleSystem::update(float dt) {
     if (active_ && emissionRate_ > 0) {
         float rate = 1.0f / emissionRate_;
         if (count_ < total_) emitCounter_ += dt;
-        while (count_ < total_ && emitCounter_ > rate) {
-            emitOne();
-            emitCounter_ -= rate;
+        if (count_ < total_ && emitCounter_ > rate) {
+            // where the emitter stands, worked out once for the whole frame's births
+            Vec2 origin;
+            switch (positionType_) {
+                case PositionType::FREE: origin = convertToWorldSpace(Vec2()); break;
+                case PositionType::RELATIVE: origin = position_; break;
+                case PositionType::GROUPED: break;
+            }
+            while (count_ < total_ && emitCounter_ > rate) {
+                emitOne(origin);
+                emitCounter_ -= rate;
+            }
         }
         // a full pool does not save up a burst for later
         if (count_ >= total_) emitCounter_ = 0;
@@ -156,35 +266,9 @@ void ParticleSystem::update(float dt) {
         if (duration_ != DURATION_INFINITY && elapsed_ + static_cast<float>(kTimeEpsilon) >= duration_) stopSystem();
     }
 
-    for (int i = 0; i < count_;) {
-        Particle& p = pool_[static_cast<size_t>(i)];
-        p.timeToLive -= dt;
-        if (p.timeToLive <= 0) {
-            // swap the last live particle in; the order of particles carries no meaning
-            p = pool_[static_cast<size_t>(--count_)];
-            continue;
-        }
-        if (mode_ == Mode::GRAVITY) {
-            Vec2 radial;
-            float len = p.pos.length();
-            if (len > 0) radial = p.pos * (1.0f / len);
-            Vec2 tangential(-radial.y, radial.x);
-            Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + gravity_;
-            p.dir += accel * dt;
-            p.pos += p.dir * dt;
-        } else {
-            p.angle += p.degreesPerSecond * dt;
-            p.radius += p.deltaRadius * dt;
-            p.pos = Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
-        }
-        p.color.r = clamp01(p.color.r + p.deltaColor.r * dt);
-        p.color.g = clamp01(p.color.g + p.deltaColor.g * dt);
-        p.color.b = clamp01(p.color.b + p.deltaColor.b * dt);
-        p.color.a = clamp01(p.color.a + p.deltaColor.a * dt);
-        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
-        p.rotation += p.deltaRotation * dt;
-        ++i;
-    }
+    // Every particle moves, then those whose time ran out go: the same as testing each first.
+    moveParticles(dt);
+    removeDead();
 
     if (!active_ && count_ == 0 && autoRemove_ && parent_) {
         // Removal runs inside this node's own update: keep it alive to the end of the frame.
@@ -195,19 +279,34 @@ void ParticleSystem::update(float dt) {
     }
 }
 
+const Particle* ParticleSystem::getParticles() const {
+    drawn_.resize(static_cast<size_t>(count_));
+    for (int i = 0; i < count_; ++i) {
+        Particle& p = drawn_[static_cast<size_t>(i)];
+        p.pos = {field(POS_X)[i], field(POS_Y)[i]};
+        p.origin = {field(ORIGIN_X)[i], field(ORIGIN_Y)[i]};
+        p.color = {field(RED)[i], field(GREEN)[i], field(BLUE)[i], field(ALPHA)[i]};
+        p.size = field(SIZE)[i];
+        p.rotation = field(ROTATION)[i];
+        p.timeToLive = field(TIME_TO_LIVE)[i];
+    }
+    return drawn_.data();
+}
+
 Vec2 ParticleSystem::getParticlePosition(int i) const {
     return getParticlePosition(i, positionType_ == PositionType::FREE ? getWorldToNodeTransform() : AffineTransform());
 }
 
 Vec2 ParticleSystem::getParticlePosition(int i, const AffineTransform& worldToNode) const {
     if (i < 0 || i >= count_) return {};
-    const Particle& p = pool_[static_cast<size_t>(i)];
+    Vec2 pos(field(POS_X)[i], field(POS_Y)[i]);
+    Vec2 origin(field(ORIGIN_X)[i], field(ORIGIN_Y)[i]);
     switch (positionType_) {
-        case PositionType::FREE: return worldToNode.apply(p.origin) + p.pos;
-        case PositionType::RELATIVE: return p.pos + (p.origin - position_);
+        case PositionType::FREE: return worldToNode.apply(origin) + pos;
+        case PositionType::RELATIVE: return pos + (origin - position_);
         case PositionType::GROUPED: break;
     }
-    return p.pos;
+    return pos;
 }
 
 void ParticleSystem::describe(JsonWriter& w) const {

@@ -1,29 +1,29 @@
 // Particle systems: an emitter that spawns particles from a fixed pool and moves them either
 // under gravity with radial and tangential acceleration, or round the emitter on a shrinking
-// or growing radius. All draws come from the shared random engine, so a seeded run gives the
-// same particles. Drawing is a renderer's business: it reads the live particles from here.
+// or growing radius. Each system draws from a generator of its own, seeded from the run's seed
+// and the order in which systems were made, so a seeded run gives the same particles and
+// particles take nothing from the game's shared random engine. The pool is kept as one array
+// per quantity, so the per-frame update runs as plain loops the compiler vectorises. Drawing is
+// a renderer's business: it reads the live particles from here.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/Random.h"
 #include "engine/Texture.h"
 
 namespace eng {
 
+// One live particle as it is drawn (a copy made on request from the system's arrays).
 struct Particle {
     Vec2 pos;       // from the emission origin, in the system's space
     Vec2 origin;    // where the emitter was at birth (world space for FREE, parent space for RELATIVE)
     Color4F color;  // each component in [0, 1]
-    Color4F deltaColor;
-    float size = 0, deltaSize = 0;
-    float rotation = 0, deltaRotation = 0;  // degrees
+    float size = 0;
+    float rotation = 0;  // degrees
     float timeToLive = 0;
-    // gravity mode
-    Vec2 dir;
-    float radialAccel = 0, tangentialAccel = 0;
-    // radius mode
-    float angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;
 };
 
 class ParticleSystem : public Node {
@@ -147,7 +147,8 @@ public:
     void resetSystem();
     bool isFull() const { return count_ >= total_; }
     int getParticleCount() const { return count_; }
-    const Particle* getParticles() const { return pool_.data(); }
+    // The live particles, copied out of the arrays; valid until the next update or call.
+    const Particle* getParticles() const;
     // Where particle i is drawn, in this node's space (FREE particles stay behind a moving emitter).
     Vec2 getParticlePosition(int i) const;
     // The same with this node's world-to-node transform worked out once for all particles.
@@ -160,7 +161,21 @@ public:
     void describe(JsonWriter& w) const override;
 
 protected:
-    void emitOne();
+    // The pool's arrays, each `capacity_` floats; the first count_ entries of each are alive.
+    // The four mode fields hold dir x, dir y, radial and tangential acceleration under gravity,
+    // and angle, turn per second, radius and radius change in radius mode.
+    enum Field {
+        POS_X, POS_Y, ORIGIN_X, ORIGIN_Y,
+        RED, GREEN, BLUE, ALPHA, DELTA_RED, DELTA_GREEN, DELTA_BLUE, DELTA_ALPHA,
+        SIZE, DELTA_SIZE, ROTATION, DELTA_ROTATION, TIME_TO_LIVE,
+        MODE_A, MODE_B, MODE_C, MODE_D,
+        FIELD_COUNT
+    };
+    float* field(Field f) { return pool_.data() + static_cast<size_t>(f) * capacity_; }
+    const float* field(Field f) const { return pool_.data() + static_cast<size_t>(f) * capacity_; }
+    void emitOne(Vec2 origin);
+    void moveParticles(float dt);
+    void removeDead();
 
     Mode mode_ = Mode::GRAVITY;
     PositionType positionType_ = PositionType::FREE;
@@ -187,7 +202,11 @@ protected:
     float rotatePerSecond_ = 0, rotatePerSecondVar_ = 0;
     RefPtr<Texture2D> texture_;
     Rect textureRect_;
-    std::vector<Particle> pool_;  // sized to total_; the first count_ are alive
+    std::vector<float> pool_;  // FIELD_COUNT arrays of capacity_ floats
+    size_t capacity_ = 0;
+    mutable std::vector<Particle> drawn_;  // what getParticles() hands out
+    Pcg32 random_;
+    bool accelerated_ = false;  // a live particle has radial or tangential acceleration
     bool removing_ = false;
 };
 

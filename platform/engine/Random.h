@@ -13,6 +13,37 @@ public:
     // A seed from a non-deterministic source, as a device launch uses.
     static void seedFromDevice();
     static uint32_t lastSeed();
+    // The seed of the next stream of its own (a particle system's): from the run's seed and
+    // how many streams were handed out since it was set, so a seeded run repeats them all.
+    static uint64_t nextStreamSeed();
+};
+
+// A small, fast generator for a stream of its own (PCG32, XSH-RR output).
+class Pcg32 {
+public:
+    Pcg32() { seed(0); }
+    explicit Pcg32(uint64_t s) { seed(s); }
+    void seed(uint64_t s) {
+        state_ = 0;
+        next();
+        state_ += s;
+        next();
+    }
+    uint32_t next() {
+        uint64_t old = state_;
+        state_ = old * 6364136223846793005ULL + kIncrement;
+        auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+        auto rot = static_cast<uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+    // Uniform in [0, 1): the top 24 bits, exact in a float.
+    float unit() { return static_cast<float>(next() >> 8) * 0x1p-24f; }
+    // Uniform in [-1, 1).
+    float signedUnit() { return unit() * 2.0f - 1.0f; }
+
+private:
+    static constexpr uint64_t kIncrement = 1442695040888963407ULL;
+    uint64_t state_ = 0;
 };
 
 // Uniform integer in [lo, hi], both ends included. Callers draw in statements of their own:

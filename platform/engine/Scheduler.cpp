@@ -163,10 +163,18 @@ Scheduler::WorkerId Scheduler::startWorker(std::string name, std::chrono::millis
         log("startWorker %s: the run loop has ended; no worker starts", name.c_str());
         return 0;
     }
+    if (workerHook()) fn = workerHook()(name, std::move(fn));
     WorkerId id = nextWorker_++;
     workers_.emplace(id, std::make_unique<WorkerThread>(std::move(name), period, std::move(fn)));
     return id;
 }
+
+Scheduler::WorkerHook& Scheduler::workerHook() {
+    static WorkerHook hook;
+    return hook;
+}
+
+void Scheduler::setWorkerHook(WorkerHook hook) { workerHook() = std::move(hook); }
 
 void Scheduler::stopWorker(WorkerId id) {
     auto it = workers_.find(id);

@@ -86,6 +86,10 @@ public:
     // period that is not positive or a closed queue.
     using WorkerId = uint64_t;
     WorkerId startWorker(std::string name, std::chrono::milliseconds period, std::function<void()> fn);
+    // Record and replay of a run (the desktop runner): what a worker calls instead of its function,
+    // given the worker's name and function at its start; an empty hook for the function itself.
+    using WorkerHook = std::function<std::function<void()>(const std::string& name, std::function<void()> fn)>;
+    static void setWorkerHook(WorkerHook hook);
     // Stops one worker and waits for it; unknown ids are ignored.
     void stopWorker(WorkerId id);
     void stopAllWorkers();
@@ -128,6 +132,7 @@ private:
     std::vector<std::function<void()>> running_;
     bool queueClosed_ = false;  // under queueMutex_
 
+    static WorkerHook& workerHook();
     std::map<WorkerId, std::unique_ptr<WorkerThread>> workers_;
     WorkerId nextWorker_ = 1;
 };

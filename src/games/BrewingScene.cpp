@@ -490,6 +490,8 @@ void BrewingScene::chooseCreature(int n) {
     ParviAudio::playEffect("sfx/tung");
     removeHint(kHintTag);
     if (!round.chooseCreature(n)) return;
+    nextForms_ = {games::keepSkeleton(creatureFile(BrewingRound::kChild, n)),
+                  games::keepSkeleton(creatureFile(BrewingRound::kMonster, n))};
     eng::SkeletonAnimation* c = creatures[static_cast<size_t>(n)];
     c->setLocalZOrder(kChosenZ);
     GlobalVar::setAnchor(c, Vec2(0.5f, 0));
@@ -834,6 +836,7 @@ void BrewingScene::swapCreature(int stage, int voice) {
         c->setToSetupPose();
         c->setAnimation(0, creatureAnimation(stage, "Idle", round.selected), true);
     }
+    nextForms_[static_cast<size_t>(stage - BrewingRound::kChild)] = nullptr;
     afterSwap(stage);
     round.swapDone();
 }

@@ -17,6 +17,7 @@
 #include "games/BrewingRound.h"
 #include "games/IngredientList.h"
 #include "games/MiniGame.h"
+#include "spine/SkeletonData.h"
 
 namespace eng {
 class Sprite;
@@ -197,4 +198,7 @@ private:
     BrewingConfig config_;
     IngredientList ingredients_{{eng::TableView::VerticalFillOrder::TOP_DOWN, false, true}};
     std::vector<eng::RefPtr<eng::SkeletonAnimation>> held_;  // creatures outlive their removal
+    // The chosen creature's child and monster skeletons, loaded at the choice so that no growth
+    // frame parses a file; each hold ends once its form is on.
+    std::array<eng::RefPtr<eng::SkeletonData>, 2> nextForms_{};
 };

@@ -34,6 +34,15 @@ inline eng::SkeletonAnimation* skeleton(const std::string& base, float scale = 1
     return eng::SkeletonAnimation::createWithJsonFile(base + ".json", base + ".atlas", scale);
 }
 
+// The parsed data of a skeleton a scene will show later (a form a creature grows into), held so
+// that the swap finds it in the cache instead of reading the files in a busy frame; the data
+// leaves the cache once neither the hold nor a node has it. Traces and logs nothing: a missing
+// file is reported by the swap that asks for it, as without the hold. Null when it cannot load.
+inline eng::RefPtr<eng::SkeletonData> keepSkeleton(const std::string& base) {
+    std::string error;
+    return eng::RefPtr<eng::SkeletonData>(eng::SkeletonData::load(base + ".json", base + ".atlas", error));
+}
+
 // A left-to-right bar of `image`, empty, at `at`; null when the picture is missing.
 inline eng::ProgressTimer* progressBar(const std::string& image, eng::Vec2 at) {
     eng::Sprite* fill = ParviRes::createSprite(image);

@@ -144,6 +144,7 @@ void SceneBermain02WaterPark::buildResponders() {
         addChild(c);
         clouds[i] = c;
     }
+    thunderData_ = games::keepSkeleton("spine/AwanPetir");
 }
 
 void SceneBermain02WaterPark::hideResponders() {
@@ -264,6 +265,7 @@ void SceneBermain02WaterPark::thunderSwap() {
     eng::SkeletonAnimation* t = clouds[0];
     ParviAudio::playEffect("sfx/awanBerubah");
     if (t->reload("spine/AwanPetir.json", "spine/AwanPetir.atlas", 1)) t->setAnimation(0, "AwanPetirIdle", true);
+    thunderData_ = nullptr;
     t->setScale(kMergedScale);
     t->runAction(eng::EaseBounceOut::create(eng::ScaleTo::create(kThunderSettleTime, 1)));
     t->setLocalZOrder(kThunderZ);

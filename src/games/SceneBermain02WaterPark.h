@@ -52,4 +52,6 @@ private:
     int heldTouch_ = -1;  // the touch that holds the cloud
     eng::Vec2 holdPoint_;  // where that touch is
     bool updating_ = false;
+    // The thunder cloud's skeleton, loaded with the clouds so that the merge parses no file.
+    eng::RefPtr<eng::SkeletonData> thunderData_;
 };

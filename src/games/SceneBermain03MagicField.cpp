@@ -250,6 +250,8 @@ void SceneBermain03MagicField::plant(int i) {
     const int n = seedBaby->getTag();
     field.plant(i, n);
     plot->setTag(field.plot(i).stage);
+    nextForms_[static_cast<size_t>(i)] = {games::keepSkeleton(creatureFile(Form::Anak, n, "")),
+                                          games::keepSkeleton(creatureFile(Form::Monster, n, ""))};
 
     seedBaby->setVisible(false);
     seedBaby->setTag(kHiddenBabyTag);
@@ -417,6 +419,8 @@ void SceneBermain03MagicField::swapForm(int i) {
         eng::log("SceneBermain03MagicField::swapForm: %s %d for plot %d could not be loaded", MagicField::formName(next),
                  n, i);
     }
+    // The node holds its form now; the other hold stays for the next growth.
+    nextForms_[static_cast<size_t>(i)][toMonster ? 1 : 0] = nullptr;
     field.formLoaded(i, took);
     c->runAction(eng::Sequence::create(eng::JumpBy::create(kLandTime, eng::Vec2(), kLandHeight, 1),
                                        eng::CallFunc::create([this, i, toMonster] {

@@ -17,6 +17,7 @@
 #include "games/IngredientList.h"
 #include "games/MagicField.h"
 #include "games/MiniGame.h"
+#include "spine/SkeletonData.h"
 
 namespace eng {
 class SkeletonAnimation;
@@ -108,6 +109,10 @@ private:
     bool react(int plot, const char* what);
     // The last steps of a growth, once the new skeleton should be on.
     void swapForm(int plot);
+
+    // A planted creature's child and monster skeletons, loaded at planting so that no growth
+    // frame parses a file (nine may grow in one); each hold ends once its form is on.
+    std::array<std::array<eng::RefPtr<eng::SkeletonData>, 2>, kPlots> nextForms_{};
 
     IngredientList ingredients_{{eng::TableView::VerticalFillOrder::BOTTOM_UP, true, false}};
 };

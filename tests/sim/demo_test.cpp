@@ -63,7 +63,8 @@ void checkNodeFormat(const rapidjson::Value& n, const std::string& path) {
         return c;
     }();
     static const std::set<std::string> typed = {"frame",     "text", "enabled", "selected", "index",
-                                                "percent",   "particles", "offset", "skeleton", "web"};
+                                                "percent",   "particles", "offset", "skeleton", "web",
+                                                "touches"};
     for (auto& m : n.GetObject()) {
         std::string k = m.name.GetString();
         EXPECT_TRUE(common.count(k) || typed.count(k)) << "unexpected field " << k;
@@ -156,7 +157,7 @@ TEST(RunnerDemo, PlaysTheDemoAndTracesWhatHappens) {
     ASSERT_TRUE(start.IsObject());
     std::vector<std::string> top;
     for (auto& m : start.GetObject()) top.emplace_back(m.name.GetString());
-    EXPECT_EQ(top, (std::vector<std::string>{"scene", "window", "relativeSize", "root"}));
+    EXPECT_EQ(top, (std::vector<std::string>{"scene", "window", "relativeSize", "frozen", "root"}));
     EXPECT_EQ(str(start, "scene"), "SceneDemo");
     EXPECT_EQ(numbers(start, "window"), (std::vector<double>{1365.3334, 768}));
     EXPECT_EQ(numbers(start, "relativeSize"), (std::vector<double>{170.6667, 0}));  // the game's margin

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "sim/harness.h"
@@ -118,6 +119,26 @@ std::string withoutCatalogue(const std::string& text) {
 
 std::string traceOf(const sim::Result& r) { return withoutCatalogue(r.traceText); }
 
+// A recording's inputs: without the frames at which the network's answers and the workers' firings
+// came, which follow the clock. Frames between inputs are added up again.
+std::string inputsOf(const std::string& recording) {
+    std::string out;
+    long frames = 0;
+    std::istringstream lines(recording);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("net-answer ", 0) == 0 || l.rfind("worker ", 0) == 0) continue;
+        if (l.rfind("frames ", 0) == 0) {
+            frames += std::stol(l.substr(7));
+            continue;
+        }
+        if (frames) out += "frames " + std::to_string(frames) + "\n";
+        frames = 0;
+        out += l + "\n";
+    }
+    if (frames) out += "frames " + std::to_string(frames) + "\n";
+    return out;
+}
+
 TEST(RecordReplay, AScriptedMatchThreeRoundReplaysToTheSameTrace) {
     const std::string script =
         "wait 1.5\ntap 600 300\nwait 0.4\ntap 700 400\ndrag 400 200 900 500 0.5\nkey back\nbackground\nwait 0.3\n"
@@ -192,7 +213,7 @@ TEST(RecordReplay, HostEventsAreRecordedAsWritten) {
                                 "wait 0.5\nhost onAppPaused\nwait 0.5\nhost onAppResumed\nwait 0.5\n"});
     ASSERT_EQ(rec.status, 0) << rec.err;
     std::string recording = rec.file("rec.script");
-    EXPECT_NE(recording.find("frames 30\nhost onAppPaused\nframes 30\nhost onAppResumed\nframes 30\n"),
+    EXPECT_NE(inputsOf(recording).find("frames 30\nhost onAppPaused\nframes 30\nhost onAppResumed\nframes 30\n"),
               std::string::npos)
         << recording;
     sim::Result replay = sim::run({{"--start", "SceneMenu"}, recording});
@@ -219,7 +240,7 @@ TEST(RecordReplay, ARecordingIsWrittenLineByLineSoAKilledRunKeepsItsInputs) {
     ::kill(pid, SIGKILL);
     int st = 0;
     ::waitpid(pid, &st, 0);
-    EXPECT_NE(text.find("down 100 100\nframes 1\nup 100 100\nframes 60\nkey back\n"), std::string::npos) << text;
+    EXPECT_NE(inputsOf(text).find("down 100 100\nframes 1\nup 100 100\nframes 60\nkey back\n"), std::string::npos) << text;
 }
 
 // A window under a virtual display, played with synthetic mouse events, then replayed headless.
@@ -282,6 +303,79 @@ TEST(RecordReplay, AWindowSessionWithTheMouseReplaysHeadlessToTheSameTrace) {
     EXPECT_EQ(traceOf(replay), withoutCatalogue(windowTrace));
 }
 
+// A window whose window manager takes it away (destroyed under the runner, or its connection to
+// the display killed) ends the run cleanly: exit 0 and a recording with its last frames, which
+// replays headless to the same trace. A press in the black bars beside the view is no touch.
+TEST(RecordReplay, AWindowTakenAwayEndsCleanlyAndKeepsItsRecording) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
+    const std::string display = ":" + std::to_string(900 + ::getpid() % 400);
+    pid_t xvfb = ::fork();
+    if (xvfb == 0) {
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string env = "DISPLAY=" + display + " ";
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        up = std::system((env + "xdotool getmouselocation >/dev/null 2>&1").c_str()) == 0;
+    }
+    ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+    for (const char* how : {"windowclose", "windowkill"}) {
+        SCOPED_TRACE(how);
+        sim::TempDir dir;
+        const std::string trace = dir.path() + "/window.jsonl", rec = dir.path() + "/rec.script";
+        pid_t runner = ::fork();
+        if (runner == 0) {
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 2);
+            // 19.5:9: the view leaves black bars of 93 pixels on either side
+            execl(KW_RUNNER, KW_RUNNER, "--window", "1040x480", "--start", "SceneMenu", "--trace", trace.c_str(),
+                  "--record", rec.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_EQ(std::system((env + "xdotool search --sync --onlyvisible --name Kiwadorin >/dev/null 2>&1").c_str()), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::system((env + "xdotool search --name Kiwadorin mousemove --window %1 40 240 click 1 sleep 0.3 "
+                           "mousemove --window %1 1000 100 click 1 sleep 0.3 mousemove --window %1 520 240 click 1 "
+                           "sleep 0.5 >/dev/null 2>&1")
+                            .c_str());
+        std::system((env + "xdotool search --name Kiwadorin " + how + " >/dev/null 2>&1").c_str());
+        int st = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 200 && done == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            done = ::waitpid(runner, &st, WNOHANG);
+        }
+        if (done == 0) {
+            ::kill(runner, SIGKILL);
+            ::waitpid(runner, &st, 0);
+            ADD_FAILURE() << "the runner did not end when its window went";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
+        std::ifstream in(rec);
+        std::string recording((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // one press in the view; the two in the bars are none
+        size_t downs = 0;
+        for (size_t at = recording.find("\ndown "); at != std::string::npos; at = recording.find("\ndown ", at + 1)) ++downs;
+        EXPECT_EQ(downs, 1u) << recording;
+        std::ifstream tin(trace);
+        std::string windowTrace((std::istreambuf_iterator<char>(tin)), std::istreambuf_iterator<char>());
+        sim::Result replay = sim::run({{"--window", "1040x480", "--start", "SceneMenu"}, recording});
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(replay.traceText, windowTrace);
+    }
+    ::kill(xvfb, SIGTERM);
+    ::waitpid(xvfb, nullptr, 0);
+}
+
 // --- the monkey
 
 TEST(Monkey, ItsPlayReplaysFromTheRecordingAndLeavesTheGamesDrawsAlone) {
@@ -304,8 +398,9 @@ TEST(Monkey, ItsPlayReplaysFromTheRecordingAndLeavesTheGamesDrawsAlone) {
 
 TEST(Monkey, TheSameSeedPlaysTheSameAndAnotherPlaysOtherwise) {
     auto play = [](const char* seed) {
-        return sim::run({{"--start", "ScenePilihBermain", "--record", "rec.script"}, std::string("monkey 20 ") + seed + "\n"})
-            .file("rec.script");
+        return inputsOf(
+            sim::run({{"--start", "ScenePilihBermain", "--record", "rec.script"}, std::string("monkey 20 ") + seed + "\n"})
+                .file("rec.script"));
     };
     std::string a = play("5"), b = play("5"), c = play("6");
     EXPECT_EQ(a, b);
@@ -366,7 +461,18 @@ TEST(ExpectShot, PassesOnItsOwnFrameAndFailsWithAMarkedDifferenceOtherwise) {
     EXPECT_EQ(moved.status, 1);
     EXPECT_NE(moved.err.find("of the pixels differ from"), std::string::npos) << moved.err;
     EXPECT_NE(moved.err.find("in the box x "), std::string::npos) << moved.err;
-    EXPECT_TRUE(fs::exists(moved.dir + "/menu.diff.png")) << moved.err;
+    EXPECT_TRUE(fs::exists(moved.dir + "/menu-line4.diff.png")) << moved.err;
+
+    // Every mismatch of a run is reported, each with its own picture, and the run goes to its end.
+    sim::Result both = sim::run({{"--window", "640x480", "--start", "SceneMenu"},
+                                 "wait 2\ntap 683 250\nwait 1\nexpect-shot " + ref + "\nwait 0.5\nexpect-shot " + ref +
+                                     "\ndump end.json\n"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_NE(both.err.find("script.txt:4: expect-shot"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("script.txt:6: expect-shot"), std::string::npos) << both.err;
+    EXPECT_TRUE(fs::exists(both.dir + "/menu-line4.diff.png"));
+    EXPECT_TRUE(fs::exists(both.dir + "/menu-line6.diff.png"));
+    EXPECT_TRUE(fs::exists(both.dir + "/end.json"));
 
     sim::Result loose = sim::run({{"--window", "640x480", "--start", "SceneMenu"},
                                   "wait 2\ntap 683 250\nwait 1\nexpect-shot " + ref + " 1\n"});

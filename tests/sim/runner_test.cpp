@@ -66,11 +66,11 @@ TEST(RunnerErrors, BadScriptLinesAndOptionsExit2NamingThem) {
 
 TEST(RunnerScript, LinesOfOnlyWhiteSpaceAreBlank) {
     // a form feed, a vertical tab, Windows blank lines, and blanks around a command
-    const std::string script = "\f\n\v\n\r\r\n \t\f\v\r\n\fwait\v0.25\r\r\n\r\n# end\f\r\nuntil SceneNever 0\r\n";
+    const std::string script = "\f\n\v\n\r\r\n \t\f\v\r\n\fwait\v0.25\r\r\n\r\n# end\f\r\nuntil SceneDemo2 0\r\n";
     auto r = sim::run({{"--start", "SceneDemo"}, script});
     // both commands ran: the until gave up a quarter second in
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("script.txt:8: until SceneNever 0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("script.txt:8: until SceneDemo2 0"), std::string::npos) << r.err;
     auto logs = r.events("log");
     ASSERT_FALSE(logs.empty());
     EXPECT_DOUBLE_EQ(num(*logs.back(), "t"), 0.25);
@@ -98,10 +98,10 @@ TEST(RunnerErrors, HelpListsEveryOptionAndCommand) {
 }
 
 TEST(RunnerErrors, UntilTimeoutExits1NamingTheRunningScene) {
-    auto r = sim::run({{"--start", "SceneDemo"}, "wait 0.25\nuntil SceneNever 0.5\ndump after.json\n"});
+    auto r = sim::run({{"--start", "SceneDemo"}, "wait 0.25\nuntil SceneDemo2 0.5\ndump after.json\n"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("script.txt:2"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("SceneNever"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not SceneDemo2"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("running scene is SceneDemo"), std::string::npos) << r.err;
     // it gave up after exactly its half second, and the rest of the script did not run
     auto logs = r.events("log");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "harness.h"
@@ -28,6 +29,30 @@ TEST(Screenshots, ShotWritesAPictureOfTheWindowSizeAndLeavesTheTraceAlone) {
     auto without = sim::run({args, "wait 0.5\nwait 0.5\n"});
     ASSERT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(with.traceText, without.traceText);
+}
+
+// The shared objects a run loaded, as the dynamic loader lists them on standard error.
+std::string librariesLoaded(const sim::Run& run) {
+    ::setenv("LD_DEBUG", "files", 1);
+    auto r = sim::run(run);
+    ::unsetenv("LD_DEBUG");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.err;
+}
+
+// The window module, with SDL, loads when a run first draws; HTTP when a request can go out
+// (the kit's servers never resolve, so a start from the splash loads no libcurl).
+TEST(Screenshots, AHeadlessRunLoadsNoSdlAndNoCurlUntilItDraws) {
+    for (const char* start : {"SceneSplash", "SceneMenu"}) {
+        const std::string quiet = librariesLoaded({{"--start", start}, "wait 0.5\n"});
+        EXPECT_NE(quiet.find("file=libstdc++"), std::string::npos) << "LD_DEBUG had no effect:\n" << quiet;
+        EXPECT_EQ(quiet.find("file=libSDL2"), std::string::npos) << start;
+        EXPECT_EQ(quiet.find("kiwadorin-window"), std::string::npos) << start;
+        EXPECT_EQ(quiet.find("file=libcurl"), std::string::npos) << start;
+    }
+    const std::string drawn = librariesLoaded({{"--start", "SceneMenu"}, "wait 0.5\nshot a.png\n"});
+    EXPECT_NE(drawn.find("kiwadorin-window"), std::string::npos);
+    EXPECT_NE(drawn.find("file=libSDL2"), std::string::npos);
 }
 
 TEST(Screenshots, AShotThatCannotBeWrittenFailsTheRun) {

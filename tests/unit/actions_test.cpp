@@ -430,6 +430,32 @@ TEST_F(ActionsTest, TagsFindAndStopActions) {
 
 // --- eases as actions
 
+// More actions on one node than fit beside it, some added by its own actions in the middle of
+// a frame (they join the next frame) and some ending: each runs its own course, and a node whose
+// last action ends is let go.
+TEST_F(ActionsTest, ManyActionsOnOneNodeGrowAndShrinkItsListMidFrame) {
+    Node* n = addNode();
+    std::vector<int> at;
+    for (int i = 0; i < 6; ++i) n->runAction(MoveBy::create(0.1 * (i + 1), Vec2(1, 0)));
+    n->runAction(Sequence::create(DelayTime::create(0.05), CallFunc::create([&] {
+        at.push_back(frameNo);
+        for (int i = 0; i < 5; ++i) n->runAction(Sequence::create(DelayTime::create(0.1), note(at)));
+    })));
+    EXPECT_EQ(n->getNumberOfRunningActions(), 7u);
+    step(3);
+    ASSERT_EQ(at, std::vector<int>{3});
+    EXPECT_EQ(n->getNumberOfRunningActions(), 11u) << "the six moves and the five waits added mid-frame";
+    step(6);
+    EXPECT_EQ(at, (std::vector<int>{3, 9, 9, 9, 9, 9})) << "the waits started at the frame after they were added";
+    step(27);  // 0.6 s: the longest move has ended
+    EXPECT_NEAR(n->getPositionX(), 6, 1e-4);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(director()->getActionManager()->getNumberOfRunningActions(), 0u);
+    RefPtr<Node> held(n);
+    n->removeFromParent();
+    EXPECT_EQ(n->getReferenceCount(), 1u) << "the manager let go of a node without actions";
+}
+
 TEST_F(ActionsTest, EasesBendTheirActionAndNest) {
     Node* n = addNode();
     n->runAction(EaseBackOut::create(MoveTo::create(1.0, Vec2(100, 0))));

@@ -136,6 +136,26 @@ TEST_F(GardenScene, TheTapThatChoosesACreatureAlsoPlaysItsReaction) {
     EXPECT_EQ(count({"playEffect", "sfx/monsterKlik"}, mark), 1u) << "the reaction has ended";
 }
 
+// The growths parse no file: the chosen creature's child and monster are parsed at the choice,
+// and nothing holds them once the scene is gone.
+TEST_F(GardenScene, TheChosenCreaturesLaterFormsAreParsedAtTheChoiceAndLeaveWithTheScene) {
+    Garden* g = start();
+    ASSERT_TRUE(until(g, Round::kChoose));
+    const size_t before = eng::SkeletonData::cachedCount();
+    g->touchAt(creatureSpot(g, 6));
+    EXPECT_EQ(eng::SkeletonData::cachedCount(), before + 2);
+    run(0.1);
+    EXPECT_EQ(eng::SkeletonData::cachedCount(), before + 2) << "held, not only left in the pool";
+    std::string error;
+    for (const char* base : {"spine/Monster/Anak7", "spine/Monster/Monster7"}) {
+        ASSERT_NE(eng::SkeletonData::load(std::string(base) + ".json", std::string(base) + ".atlas", error), nullptr);
+        EXPECT_EQ(eng::SkeletonData::cachedCount(), before + 2) << base << " was parsed already";
+    }
+    director()->replaceScene(eng::Scene::create());
+    frames(2);
+    EXPECT_EQ(eng::SkeletonData::cachedCount(), 0u);
+}
+
 TEST_F(GardenScene, BeforeAnyChoiceTheFirstCreatureAnswersTapsDuringTheOpening) {
     Garden* g = start();
     run(0.8);

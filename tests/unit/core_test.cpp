@@ -348,6 +348,31 @@ TEST_F(FilesTest, SearchPathsAreTriedInOrder) {
     }
 }
 
+// A name found once is not looked for again, so the lookup must forget what the process itself
+// changes: the search paths, and files it writes, renames or removes.
+TEST_F(FilesTest, AFoundNameIsLookedForAgainAfterTheSearchPathsOrTheFilesChange) {
+    auto* fu = FileUtils::getInstance();
+    fu->setSearchPaths({root + "/a", root + "/b"});
+    put("b/f.txt", "b");
+    ASSERT_EQ(fu->fullPathForFilename("f.txt"), root + "/b/f.txt");
+    put("a/f.txt", "a");  // written behind the lookup's back: still the one found
+    EXPECT_EQ(fu->fullPathForFilename("f.txt"), root + "/b/f.txt");
+    fu->setSearchPaths({root + "/a", root + "/b"});
+    EXPECT_EQ(fu->fullPathForFilename("f.txt"), root + "/a/f.txt");
+    EXPECT_TRUE(fu->removeFile(root + "/a/f.txt"));
+    EXPECT_EQ(fu->fullPathForFilename("f.txt"), root + "/b/f.txt");
+    EXPECT_TRUE(fu->renameFile(root + "/b/f.txt", root + "/b/g.txt"));
+    EXPECT_EQ(fu->fullPathForFilename("f.txt"), "");
+    EXPECT_EQ(fu->fullPathForFilename("g.txt"), root + "/b/g.txt");
+    ASSERT_TRUE(fu->writeStringToFile("new", root + "/a/g.txt"));
+    EXPECT_EQ(fu->getStringFromFile("g.txt"), "new");
+    EXPECT_TRUE(fu->removeDirectory(root + "/a"));
+    EXPECT_EQ(fu->getStringFromFile("g.txt"), "b");
+    put("c/g.txt", "c");
+    fu->addSearchPath(root + "/c", true);
+    EXPECT_EQ(fu->getStringFromFile("g.txt"), "c");
+}
+
 TEST_F(FilesTest, WritesReplaceWholeFilesAndFoldersGoWithTheirContent) {
     auto* fu = FileUtils::getInstance();
     fu->setWritablePath(root + "/w");

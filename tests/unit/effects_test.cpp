@@ -217,6 +217,34 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     EXPECT_NE(snapshot(ps), a);
 }
 
+// A system's particles come from a stream of its own, picked by the run's seed and the order in
+// which systems were made: bursts leave the game's own draws as they were, and two systems made
+// one after the other do not repeat each other.
+TEST_F(ParticleTest, EachSystemDrawsFromAStreamOfItsOwnPickedByTheSeedAndItsOrder) {
+    auto draws = [] {
+        std::vector<int> v;
+        for (int i = 0; i < 8; ++i) v.push_back(randomInt(0, 1 << 20));
+        return v;
+    };
+    RandomEngine::seed(1234);
+    const std::vector<int> quiet = draws();
+
+    auto pair = [&] {
+        RandomEngine::seed(1234);
+        std::vector<ParticleSystem*> made{ParticleGalaxy::create(), ParticleGalaxy::create()};
+        for (ParticleSystem* p : made) scene->addChild(p);
+        frames(30);
+        std::vector<Snapshot> shots{snapshot(made[0]), snapshot(made[1])};
+        for (ParticleSystem* p : made) p->removeFromParent();
+        return shots;
+    };
+    std::vector<Snapshot> first = pair();
+    EXPECT_EQ(draws(), quiet) << "the bursts took draws from the shared engine";
+    ASSERT_GT(first[0].count, 10);
+    EXPECT_NE(first[0], first[1]) << "two systems made in a row share a stream";
+    EXPECT_EQ(pair(), first) << "the same seed and order give the same particles";
+}
+
 TEST_F(ParticleTest, EverySettingChangesTheSimulation) {
     using Set = std::function<void(ParticleSystem*)>;
     auto base = [] {

@@ -3,6 +3,7 @@
 // to the result panel, and the closing.
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "engine/Actions.h"
 #include "engine/AudioEngine.h"
@@ -125,6 +126,13 @@ protected:
 };
 
 eng::Vec2 world(eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
+
+// Whether a skeleton's files are parsed and held already: asking for them then adds nothing.
+bool cached(const std::string& base) {
+    std::string error;
+    const size_t before = eng::SkeletonData::cachedCount();
+    return eng::SkeletonData::load(base + ".json", base + ".atlas", error) && eng::SkeletonData::cachedCount() == before;
+}
 
 TEST_F(MagicFieldScene, OnAWideWindowThePlotsStandInTheFrameAndTheListHugsTheLeftEdge) {
     ASSERT_NE(start(), nullptr);
@@ -578,6 +586,27 @@ TEST_F(MagicFieldScene, TheClosingShrinksTheCreaturesInTurnAndRemovesEveryHidden
     EXPECT_NE(c4->getParent(), nullptr);
     frame();
     EXPECT_EQ(c4->getParent(), nullptr);
+}
+
+// Nine growths may fall in one frame: the forms a creature grows into are parsed when it is
+// planted, and the swaps find them; nothing holds them once the scene is gone.
+TEST_F(MagicFieldScene, TheFormsACreatureGrowsIntoAreParsedAtPlantingAndLeaveWithTheScene) {
+    ASSERT_NE(start(), nullptr);
+    ASSERT_GE(until([&] { return g->seedBaby && !moving(g->seedBaby); }, 4), 0);
+    const size_t before = eng::SkeletonData::cachedCount();
+    drag(g->seedBaby->getPosition() + eng::Vec2(0, 40), plotAt(0));
+    EXPECT_EQ(eng::SkeletonData::cachedCount(), before + 2);
+    EXPECT_TRUE(cached("spine/Monster/Anak3"));
+    EXPECT_TRUE(cached("spine/Monster/Monster3"));
+    frames(2);
+    EXPECT_TRUE(cached("spine/Monster/Monster3")) << "held, not only left in the pool";
+
+    growTo(0, Field::kGrown);
+    frames(60);
+    EXPECT_EQ(g->creature(0)->getJsonFile(), "spine/Monster/Monster3.json");
+    director()->replaceScene(eng::Scene::create());
+    frames(2);
+    EXPECT_EQ(eng::SkeletonData::cachedCount(), 0u);
 }
 
 }  // namespace

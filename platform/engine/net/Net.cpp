@@ -1,11 +1,10 @@
 #include "engine/net/Net.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <memory>
 
 #include "engine/Trace.h"
+#include "engine/net/CurlLib.h"
 
 namespace eng::net {
 
@@ -38,9 +37,10 @@ std::string lowered(std::string_view s) {
 // One part of a parsed address; "" when it is absent.
 std::string part(CURLU* u, CURLUPart which) {
     char* text = nullptr;
-    if (curl_url_get(u, which, &text, 0) != CURLUE_OK || !text) return "";
+    const auto& lib = detail::curl();
+    if (lib.url_get(u, which, &text, 0) != CURLUE_OK || !text) return "";
     std::string out(text);
-    curl_free(text);
+    lib.free(text);
     return out;
 }
 
@@ -76,10 +76,15 @@ std::optional<WebAddress> parseWebAddress(std::string_view url) {
     }
     if (rawHost.empty()) return std::nullopt;
 
-    std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
+    const auto& lib = detail::curl();
+    if (!lib.loaded) {
+        eng::log("net: no address can be read: %s", lib.error.c_str());
+        return std::nullopt;
+    }
+    std::unique_ptr<CURLU, void (*)(CURLU*)> u(lib.url(), lib.url_cleanup);
     if (!u) return std::nullopt;
     const std::string text(url);
-    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (lib.url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
     WebAddress out;
     out.scheme = lowered(part(u.get(), CURLUPART_SCHEME));
     out.host = part(u.get(), CURLUPART_HOST);

@@ -22,6 +22,7 @@
 #include "engine/SceneRegistry.h"
 #include "engine/Scheduler.h"
 #include "engine/Trace.h"
+#include "engine/net/CurlLib.h"
 #include "engine/net/NetActivity.h"
 
 namespace eng::net {
@@ -102,24 +103,28 @@ public:
     }
 
     uint64_t start(TransferRequest req, Delivery deliver) {
-        globalInit();
         Entry e;
         e.kind = req.kind;
         e.url = redact(req.url);
         e.detail = req.detail;
         e.deliver = std::move(deliver);
         if (req.userAgent.empty()) req.userAgent = RunnerHooks::get().userAgent;
-        const bool fetchable = isFetchableUrl(req.url);
-        const bool unreachable = fetchable && hostNeverResolves(req.url);
-        if (fetchable && !unreachable && !req.destination.empty()) removeStaleTempFiles(req.destination);
+        // A host under .invalid is answered before the address is read, which would load libcurl.
+        const std::string scheme = urlScheme(req.url);
+        const bool unreachable = (scheme == "http" || scheme == "https") && hostNeverResolves(req.url);
+        const bool fetchable = unreachable || isFetchableUrl(req.url);
+        const bool noCurl = fetchable && !unreachable && !curl().loaded;
+        if (fetchable && !unreachable && !noCurl && !req.destination.empty()) removeStaleTempFiles(req.destination);
         uint64_t id;
         {
             std::lock_guard<std::mutex> lock(m_);
             id = nextId_++;
-            if (!fetchable || unreachable) {
+            if (!fetchable || unreachable || noCurl) {
                 e.done = true;
                 e.result.failure = fetchable ? Failure::Network : Failure::Address;
-                e.result.error = fetchable ? "the host is under .invalid and never resolves" : "not an http or https address";
+                e.result.error = !fetchable    ? "not an http or https address"
+                                 : unreachable ? "the host is under .invalid and never resolves"
+                                               : curl().error;
                 entries_.emplace(id, std::move(e));
                 completed_.push_back(id);
             } else {
@@ -129,7 +134,7 @@ public:
                 a->req = std::move(req);
                 pending_.push_back(a);
                 ensureThreadLocked();
-                curl_multi_wakeup(multi_);
+                curl().multi_wakeup(multi_);
             }
         }
         arm();
@@ -141,7 +146,7 @@ public:
         auto it = entries_.find(id);
         if (it == entries_.end() || it->second.cancelled) return;
         it->second.cancelled = true;
-        if (multi_) curl_multi_wakeup(multi_);
+        if (multi_) curl().multi_wakeup(multi_);
     }
 
     void shutdown() {
@@ -150,14 +155,14 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             for (auto& [id, e] : entries_) e.cancelled = true;
             stop_ = true;
-            if (multi_) curl_multi_wakeup(multi_);
+            if (multi_) curl().multi_wakeup(multi_);
             t = std::move(thread_);
         }
         if (t.joinable()) t.join();
         std::map<uint64_t, Entry> left;
         {
             std::lock_guard<std::mutex> lock(m_);
-            if (multi_) curl_multi_cleanup(multi_);
+            if (multi_) curl().multi_cleanup(multi_);
             multi_ = nullptr;
             stop_ = false;
             left.swap(entries_);
@@ -201,7 +206,7 @@ public:
         armed_ = false;
         std::lock_guard<std::mutex> lock(m_);
         for (auto& [id, e] : entries_) e.cancelled = true;
-        if (multi_) curl_multi_wakeup(multi_);
+        if (multi_) curl().multi_wakeup(multi_);
     }
 
     void pump() {
@@ -211,22 +216,46 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             n = completed_.size();
         }
+        // A replay delivers only what its recording reached, in the recording's order.
+        std::vector<uint64_t> ranked;
+        if (rank_) {
+            std::lock_guard<std::mutex> lock(m_);
+            for (uint64_t id : completed_)
+                if (rank_(id) >= 0) ranked.push_back(id);
+            std::stable_sort(ranked.begin(), ranked.end(), [this](uint64_t a, uint64_t b) { return rank_(a) < rank_(b); });
+            n = ranked.size();
+        }
         // One at a time: a delivery may cancel a transfer whose answer is also waiting.
         for (size_t i = 0; i < n; ++i) {
             Entry e;
+            uint64_t id;
             {
                 std::lock_guard<std::mutex> lock(m_);
                 if (completed_.empty()) break;
-                auto it = entries_.find(completed_.front());
-                completed_.pop_front();
+                id = rank_ ? ranked[i] : completed_.front();
+                auto at = std::find(completed_.begin(), completed_.end(), id);
+                if (at == completed_.end()) continue;
+                completed_.erase(at);
+                auto it = entries_.find(id);
                 if (it == entries_.end()) continue;
                 e = std::move(it->second);
                 entries_.erase(it);
             }
+            if (delivered_) delivered_(id);
             if (e.deliver) e.deliver(e.result, e.cancelled);
             released(e.result);
         }
         arm();
+    }
+
+    void setHooks(std::function<void(uint64_t)> delivered, std::function<long(uint64_t)> rank) {
+        delivered_ = std::move(delivered);
+        rank_ = std::move(rank);
+    }
+
+    bool waiting(uint64_t id) {
+        std::lock_guard<std::mutex> lock(m_);
+        return std::find(completed_.begin(), completed_.end(), id) != completed_.end();
     }
 
 private:
@@ -237,11 +266,6 @@ private:
         if (r.tempFile.empty()) return;
         std::lock_guard<std::mutex> lock(m_);
         liveTempFiles_.erase(r.tempFile);
-    }
-
-    static void globalInit() {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     }
 
     // Keeps one pump on the main-thread queue while any transfer is uncollected.
@@ -263,12 +287,13 @@ private:
         if (thread_.joinable()) return;
         static bool atExitSet = false;
         if (!atExitSet) {
-            // After curl_global_init, so it runs before the TLS library's own exit clean-up.
+            // After curl_global_init (the loading), so it runs before the TLS library's own exit
+            // clean-up.
             atExitSet = true;
             std::atexit([] { Hub::get().shutdown(); });
         }
         stop_ = false;
-        multi_ = curl_multi_init();
+        multi_ = curl().multi_init();
         thread_ = std::thread([this, multi = multi_] { run(multi); });
     }
 
@@ -321,34 +346,34 @@ private:
             }
             a->tempFile = tmpl;
         }
-        CURL* c = a->easy = curl_easy_init();
+        CURL* c = a->easy = curl().easy_init();
         if (!c) {
             fail.failure = Failure::Network;
             fail.error = "cannot start a transfer";
             return false;
         }
-        curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(c, CURLOPT_URL, r.url.c_str());
+        curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl().easy_setopt(c, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, toMillis(r.limits.connectTimeout));
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, toMillis(r.limits.totalTimeout));
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, r.limits.lowSpeedBytes);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, r.limits.lowSpeedTime);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onWrite);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, a);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, r.userAgent.c_str());
-        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-        for (auto& h : r.headers) a->headers = curl_slist_append(a->headers, h.c_str());
-        if (a->headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, a->headers);
+        curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
+        curl().easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+        curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, toMillis(r.limits.connectTimeout));
+        curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, toMillis(r.limits.totalTimeout));
+        curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, r.limits.lowSpeedBytes);
+        curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, r.limits.lowSpeedTime);
+        curl().easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
+        curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &onWrite);
+        curl().easy_setopt(c, CURLOPT_WRITEDATA, a);
+        curl().easy_setopt(c, CURLOPT_USERAGENT, r.userAgent.c_str());
+        curl().easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        for (auto& h : r.headers) a->headers = curl().slist_append(a->headers, h.c_str());
+        if (a->headers) curl().easy_setopt(c, CURLOPT_HTTPHEADER, a->headers);
         return true;
     }
 
@@ -366,9 +391,9 @@ private:
     void finish(Active* a, bool aborted, CURLcode rc, TransferResult r) {
         if (!aborted && r.failure == Failure::None && a->easy) {
             if (rc == CURLE_OK) {
-                curl_easy_getinfo(a->easy, CURLINFO_RESPONSE_CODE, &r.status);
+                curl().easy_getinfo(a->easy, CURLINFO_RESPONSE_CODE, &r.status);
                 char* redirect = nullptr;
-                if (curl_easy_getinfo(a->easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+                if (curl().easy_getinfo(a->easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
                     r.redirectUrl = redirect;
             } else if (a->writeFailed) {
                 r.failure = Failure::File;
@@ -381,7 +406,7 @@ private:
                 r.error = "the answer is larger than the limit of " + std::to_string(limit) + " bytes";
             } else {
                 r.failure = classify(rc);
-                r.error = a->errbuf[0] ? a->errbuf : curl_easy_strerror(rc);
+                r.error = a->errbuf[0] ? a->errbuf : curl().easy_strerror(rc);
             }
         }
         if (aborted) {
@@ -402,8 +427,8 @@ private:
         } else if (r.failure == Failure::None) {
             r.body = std::move(a->body);  // a failed answer hands over no part of itself
         }
-        if (a->easy) curl_easy_cleanup(a->easy);
-        curl_slist_free_all(a->headers);
+        if (a->easy) curl().easy_cleanup(a->easy);
+        curl().slist_free_all(a->headers);
         uint64_t id = a->id;
         delete a;
         std::lock_guard<std::mutex> lock(m_);
@@ -460,12 +485,12 @@ private:
                     finish(a, false, CURLE_OK, std::move(fail));
                     continue;
                 }
-                curl_multi_add_handle(multi, a->easy);
+                curl().multi_add_handle(multi, a->easy);
                 running[a->easy] = a;
             }
             for (auto it = running.begin(); it != running.end();) {
                 if (stopping || isCancelled(it->second->id)) {
-                    curl_multi_remove_handle(multi, it->first);
+                    curl().multi_remove_handle(multi, it->first);
                     if (isRequest(it->second)) --requestsRunning;
                     finish(it->second, true, CURLE_OK, {});
                     it = running.erase(it);
@@ -475,14 +500,14 @@ private:
             }
             if (stopping) break;
             int still = 0;
-            curl_multi_perform(multi, &still);
+            curl().multi_perform(multi, &still);
             int left = 0;
             bool freed = false;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* easy = msg->easy_handle;
                 CURLcode rc = msg->data.result;
-                curl_multi_remove_handle(multi, easy);
+                curl().multi_remove_handle(multi, easy);
                 auto it = running.find(easy);
                 if (it == running.end()) continue;
                 Active* a = it->second;
@@ -495,7 +520,7 @@ private:
             }
             // A request waits for the place just freed: start it now, not after the poll.
             if (freed && !waiting.empty()) continue;
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
     }
 
@@ -509,6 +534,8 @@ private:
     std::thread thread_;
     uint64_t nextId_ = 1;
     bool armed_ = false;  // main thread only
+    std::function<void(uint64_t)> delivered_;  // main thread only
+    std::function<long(uint64_t)> rank_;
 };
 
 PumpToken::~PumpToken() {
@@ -527,6 +554,12 @@ size_t workerThreadCount() { return detail::Hub::get().threads(); }
 size_t pendingTransfers() { return detail::Hub::get().pending(); }
 
 std::vector<Activity> inFlight() { return detail::Hub::get().activity(); }
+
+void setDeliveryHooks(std::function<void(uint64_t)> delivered, std::function<long(uint64_t)> rank) {
+    detail::Hub::get().setHooks(std::move(delivered), std::move(rank));
+}
+
+bool isAnswerWaiting(uint64_t number) { return detail::Hub::get().waiting(number); }
 size_t inFlightCount() { return inFlight().size(); }
 
 std::string describeInFlight() {

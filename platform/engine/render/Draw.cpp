@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/DrawNode.h"
 #include "engine/FileUtils.h"
@@ -462,7 +463,15 @@ private:
         std::string url = w->getURL();
         caption(url.empty() ? std::string("(web page)") : url, Vec2(box.getMinX() + 8, box.getMinY() + 8), 16,
                 SDL_Color{30, 30, 30, a});
-        if (w->isLoading()) caption("loading...", Vec2(box.getMinX() + 8, box.getMinY() + 28), 14, SDL_Color{90, 90, 90, a});
+        // The page itself is not drawn: its title, or why it did not load, stands for it.
+        float y = box.getMinY() + 28;
+        if (w->isLoading()) {
+            caption("loading...", Vec2(box.getMinX() + 8, y), 14, SDL_Color{90, 90, 90, a});
+        } else if (!w->getFailure().empty()) {
+            caption("could not load: " + w->getFailure(), Vec2(box.getMinX() + 8, y), 14, SDL_Color{170, 30, 30, a});
+        } else if (!w->getTitle().empty()) {
+            caption(w->getTitle(), Vec2(box.getMinX() + 8, y), 20, SDL_Color{30, 30, 90, a});
+        }
     }
 
     void caption(const std::string& text, Vec2 topLeft, float px, SDL_Color col) {
@@ -501,6 +510,32 @@ void drawFrame(Canvas& canvas, Scene* scene, const GLView* view) {
         }
     }
     canvas.end();
+    // The system's message box, over everything, in the middle of the window: its title and text
+    // line by line.
+    if (const auto& msg = DesktopHost::get().message; msg.shown) {
+        std::vector<std::pair<std::string, bool>> lines;  // text, whether of the title
+        for (const std::string* part : {&msg.title, &msg.text})
+            for (size_t at = 0; at <= part->size();) {
+                size_t nl = std::min(part->find('\n', at), part->size());
+                lines.emplace_back(part->substr(at, nl - at), part == &msg.title);
+                at = nl + 1;
+            }
+        SDL_Rect all{0, 0, canvas.width(), canvas.height()};
+        canvas.begin(&all);
+        const float bw = std::min(W - 20, 560.0f), bh = 22 * static_cast<float>(lines.size()) + 48;
+        Rect r((W - bw) / 2, (H - bh) / 2, bw, bh);
+        AffineTransform id{1, 0, 0, 1, 0, 0};
+        canvas.fillRect(id, r, SDL_Color{250, 250, 250, 255});
+        canvas.frameRect(id, r, 2, SDL_Color{40, 40, 40, 255});
+        float y = r.getMinY() + 12;
+        for (auto& [line, title] : lines) {
+            canvas.caption(line, Vec2(r.getMinX() + 12, y), title ? 16 : 14,
+                           title ? SDL_Color{20, 20, 20, 255} : SDL_Color{60, 60, 60, 255});
+            y += 22;
+        }
+        canvas.caption("OK", Vec2(r.getMaxX() - 40, r.getMaxY() - 28), 16, SDL_Color{20, 80, 160, 255});
+        canvas.end();
+    }
 }
 
 }  // namespace eng::render

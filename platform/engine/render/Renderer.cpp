@@ -242,7 +242,9 @@ bool Renderer::pollEvents() {
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+                // A press in the black bars beside the view is on no screen the game has.
+                if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_ &&
+                    Rect(d->getVisibleOrigin(), d->getVisibleSize()).containsPoint(toDesign(e.button.x, e.button.y))) {
                     mouseDown_ = true;
                     ev->touchBegan(kMouseTouchId, toDesign(e.button.x, e.button.y));
                 }

@@ -1,5 +1,7 @@
 #include "engine/web/WebView.h"
 
+#include <cctype>
+
 #include "engine/Json.h"
 #include "engine/Ref.h"
 #include "engine/Trace.h"
@@ -82,6 +84,31 @@ bool WebView::simulateNavigation(const std::string& url) {
     return true;
 }
 
+namespace {
+
+// The text of a page's <title>, blanks folded; "" when it has none.
+std::string pageTitle(const std::string& body) {
+    std::string lower(body.substr(0, 64 * 1024));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t open = lower.find("<title");
+    if (open == std::string::npos || (open = lower.find('>', open)) == std::string::npos) return "";
+    size_t close = lower.find("</title", ++open);
+    if (close == std::string::npos) return "";
+    std::string out;
+    for (size_t i = open; i < close && out.size() < 200; ++i) {
+        char c = body[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
 void WebView::fetch(const std::string& url, int redirects) {
     stopLoading();
     net::HttpRequest req;
@@ -93,6 +120,7 @@ void WebView::fetch(const std::string& url, int redirects) {
     request_ = net::HttpClient::getInstance()->send(req, [weak, url, redirects](const net::HttpResponse& res) {
         auto self = weak.lock();
         if (!self || !*self) return;
+        (*self)->title_ = pageTitle(res.body);
         (*self)->answered(url, redirects, res.succeed, res.responseCode, res.redirectUrl, res.error);
     });
 }
@@ -108,12 +136,14 @@ void WebView::answered(const std::string& url, int redirects, bool succeed, long
         return;
     }
     if (succeed && status >= 200 && status < 300) {
+        failure_.clear();
         traceWeb("finished", url);
         if (auto cb = didFinish_) cb(this, url);
         return;
     }
     traceWeb("failed", url);
     std::string why = !succeed ? error : "HTTP " + std::to_string(status);
+    failure_ = why;
     log("web view: loading %s failed: %s", net::redact(url).c_str(), why.c_str());
     if (auto cb = didFail_) cb(this, url);
 }

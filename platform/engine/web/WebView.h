@@ -43,6 +43,10 @@ public:
     std::string getURL() const { return index_ >= 0 ? history_[static_cast<size_t>(index_)] : std::string(); }
     size_t getHistorySize() const { return history_.size(); }
     bool isLoading() const { return request_ != 0; }
+    // The desktop stand-in's picture of the page: the last answer's <title> ("" for none), and why
+    // the last load failed ("" when it did not).
+    const std::string& getTitle() const { return title_; }
+    const std::string& getFailure() const { return failure_; }
 
     // The web view a person would be looking at: the last visible one drawn under `root`.
     static WebView* findShown(Node* root);
@@ -64,6 +68,7 @@ private:
     uint64_t request_ = 0;
     unsigned epoch_ = 0;  // counts departures from the stage, to notice one inside a listener
     bool scalesPageToFit_ = false;
+    std::string title_, failure_;
     std::shared_ptr<WebView*> self_ = std::make_shared<WebView*>(this);
     ShouldStartLoadingCallback shouldStart_;
     LoadCallback didFinish_;
