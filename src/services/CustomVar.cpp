@@ -5,9 +5,15 @@
 eng::Layer* CustomVar::dis = nullptr;
 int CustomVar::replayTo = 0;
 int CustomVar::score6 = 0;
-bool CustomVar::isFirstPlay[minigames::kFirstPlaySlots] = {true, true};
-static_assert(minigames::kFirstPlaySlots == 2, "both first-play flags start true");
+bool CustomVar::isFirstPlay[minigames::kFirstPlaySlots] = {};
 
+namespace {
+// Every first-play flag starts true, however many slots the game table gives.
+[[maybe_unused]] const bool kFirstPlaysStartTrue = [] {
+    for (bool& f : CustomVar::isFirstPlay) f = true;
+    return true;
+}();
+}  // namespace
 
 void CustomVar::ShowResult(bool withScore) { ResultPanel::show(withScore); }
 
