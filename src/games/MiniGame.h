@@ -65,7 +65,6 @@ protected:
 
     // --- music keeper: checkMusic every 0.5 s
     void startMusicKeeper();
-    void stopMusicKeeper();
     virtual void checkMusic(float dt);
 
     // Music stops, the interstitial, and the main theme when leaving for the selection.

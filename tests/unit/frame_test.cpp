@@ -12,6 +12,7 @@
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
+#include "frame/GameTable.h"
 #include "frame/SceneBase.h"
 #include "games/MiniGame.h"
 #include "frame_fixture.h"
@@ -342,6 +343,25 @@ TEST_F(SceneFrameTest, MiniGamePhasesThawOnlyWhilePlayingAndHomeLeavesOnce) {
     director()->replaceScene(SceneFrameProbe::scene());
     frames(3);
     EXPECT_EQ(CustomVar::dis, nullptr);
+}
+
+// Every row opens a scene of this build, found again by its class name; play-again enters
+// games 1 to 4 at once and the later ones through the fade; the brewing games keep the two
+// first-play flags under their settings keys.
+TEST(GameTable, EveryRowOpensARegisteredSceneAndSaysHowPlayAgainEntersIt) {
+    for (const minigames::Game& g : minigames::kGames) {
+        SCOPED_TRACE(g.scene);
+        EXPECT_TRUE(routes::available(g.scene));
+        EXPECT_EQ(minigames::findScene(g.scene), &g);
+        EXPECT_EQ(routes::game(g.number), g.scene);
+        EXPECT_EQ(g.replay == minigames::Replay::Cut, g.number <= 4);
+    }
+    EXPECT_EQ(minigames::find(0), nullptr);
+    EXPECT_EQ(minigames::find(minigames::kCount + 1), nullptr);
+    EXPECT_EQ(minigames::kFirstPlaySlots, 2);
+    EXPECT_STREQ(minigames::find(1)->firstPlayKey, "FirstPlay1");
+    EXPECT_STREQ(minigames::find(2)->firstPlayKey, "FirstPlay2");
+    EXPECT_EQ(minigames::find(2)->firstPlaySlot, 1);
 }
 
 // --- GlobalVar
