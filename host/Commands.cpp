@@ -208,7 +208,6 @@ std::vector<CommandDef> builtinCommands() {
          "run frames until SCENE is the running scene, at most S seconds (else exit 1); while a change of scene "
          "is on its way (after play again), the new one",
          knownScene, runUntil},
-        {"quit", "", "stop here (exit 0)", nullptr, [](Executor&, const Command&) { return Outcome::Quit; }},
     };
 }
 

@@ -140,7 +140,6 @@ CommandRow::CommandRow(CommandDef def) {
     auto& t = table();
     for (auto& row : t) {
         if (row.name != def.name) continue;
-        if (def.fallback && !row.fallback) return;
         row = std::move(def);
         return;
     }

@@ -64,8 +64,6 @@ struct CommandDef {
     // Further checks after the pattern matched; returns "" or the problem.
     std::function<std::string(Command&, ParseState&)> check;
     std::function<Outcome(Executor&, const Command&)> run;
-    // A stand-in for a command a later piece provides: any other row of that name replaces it.
-    bool fallback = false;
 };
 
 struct CommandRow {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -14,6 +16,23 @@
 #include "engine/Json.h"
 #include "engine/Ref.h"
 #include "engine/Trace.h"
+
+// A scripted random source for the rules models (any of them takes it for its (lo, hi) draws):
+// each draw takes the next value, which must lie in the range asked for; a draw past the script
+// fails the test and gives the low end.
+inline std::function<int(int, int)> scriptedRandom(std::deque<int> values) {
+    return [values](int lo, int hi) mutable {
+        if (values.empty()) {
+            ADD_FAILURE() << "more draws than scripted";
+            return lo;
+        }
+        int v = values.front();
+        values.pop_front();
+        EXPECT_GE(v, lo);
+        EXPECT_LE(v, hi);
+        return v;
+    };
+}
 
 class EngineTest : public ::testing::Test {
 protected:

@@ -79,8 +79,8 @@ int GameApp::languageFromStore(int stored) {
 void GameApp::loadPlayerChoices() {
     auto* store = eng::UserDefault::getInstance();
     GlobalVar::language = languageFromStore(store->getIntegerForKey("lang", 0));
-    CustomVar::isFirstPlay[0] = store->getBoolForKey("FirstPlay1", true);
-    CustomVar::isFirstPlay[1] = store->getBoolForKey("FirstPlay2", true);
+    for (const minigames::Game& g : minigames::kGames)
+        if (g.firstPlaySlot >= 0) CustomVar::isFirstPlay[g.firstPlaySlot] = store->getBoolForKey(g.firstPlayKey, true);
 }
 
 void GameApp::prepareWithoutSplash() {

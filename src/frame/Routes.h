@@ -3,8 +3,7 @@
 // build can be recognised before anything is pressed.
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include "frame/GameTable.h"
 
 namespace routes {
 
@@ -23,16 +22,14 @@ inline constexpr const char* kBye = "SceneBye";
 inline constexpr const char* kMoreApps = "SceneMore";
 inline constexpr const char* kStore = "SceneTokoParvi";
 
-// The mini-games by their number, 1..6 (the selection's goTo codes and the panel's replayTo).
-inline constexpr int kGameCount = 6;
-inline constexpr std::array<const char*, kGameCount> kGames = {
-    "SceneBermain01MagicGarden",    "SceneBermain02WaterPark",    "SceneBermain03MagicField",
-    "SceneBermain04QualityControl", "SceneBermain05InsectAttack", "SceneBermain06MatchThree",
-};
+// The mini-games by their number (the selection's goTo codes and the panel's replayTo): the
+// rows of minigames::kGames.
+inline constexpr int kGameCount = minigames::kCount;
 
-// The scene of game n, or null outside 1..6.
+// The scene of game n, or null when no game has that number.
 inline constexpr const char* game(int n) {
-    return n >= 1 && n <= kGameCount ? kGames[static_cast<size_t>(n - 1)] : nullptr;
+    const minigames::Game* g = minigames::find(n);
+    return g ? g->scene : nullptr;
 }
 
 // Whether a scene of that name is in this build.

@@ -6,12 +6,11 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "services/ParviAudio.h"
 
 namespace {
-constexpr const char* kMusicKeeperKey = "checkMusic";
-constexpr float kMusicKeeperPeriod = 0.5f;
 constexpr const char* kTouchSound = "sfx/touch";
 }
 
@@ -46,7 +45,7 @@ bool SceneBase::init() {
     if (menu && !menu->getParent()) addChild(menu, menuZOrder());
 
     if (hasLayoutShift()) {
-        float rx = GlobalVar::relativeSize.x;
+        const float rx = layout::margin();
         std::vector<eng::Node*> children(getChildren().begin(), getChildren().end());
         for (eng::Node* child : children)
             if (child->getTag() != kNoShiftTag) child->setPositionX(child->getPositionX() + rx);
@@ -147,12 +146,4 @@ void SceneBase::onKeyPressed(eng::KeyCode key, eng::Event*) {
 void SceneBase::onBackKey() {
     // Through the button itself, so the back key obeys what the button obeys (freeze, enabled).
     if (homeButton) homeButton->activate();
-}
-
-void SceneBase::startMusicKeeper() {
-    schedule([this](float dt) { checkMusic(dt); }, kMusicKeeperPeriod, kMusicKeeperKey);
-}
-
-void SceneBase::checkMusic(float) {
-    if (!ParviAudio::isBackgroundMusicPlaying()) ParviAudio::playGameTheme(1, 3);
 }

@@ -1,5 +1,6 @@
 // The skeleton every scene shares: factory, build steps in their fixed order, opening,
-// closing, freeze, routes, the back key, the layout shift and the music keeper.
+// closing, freeze, routes, the back key and the layout shift (the mini-games add theirs in
+// MiniGame).
 // A scene derives from it and adds only what is its own:
 //
 //     // SceneFoo.h
@@ -137,10 +138,6 @@ protected:
     virtual void onKeyReleased(eng::KeyCode, eng::Event*) {}
     // The back key (code 6, shared with Escape): presses homeButton when there is one.
     virtual void onBackKey();
-
-    // --- music keeper of the mini-games: checkMusic every 0.5 s
-    void startMusicKeeper();
-    virtual void checkMusic(float dt);
 
 private:
     eng::Menu* createMenu();

@@ -6,9 +6,9 @@
 
 BrewingRound::BrewingRound() : BrewingRound(Rules{}) {}
 
-BrewingRound::BrewingRound(Rules rules, Draw draw) : rules_(rules), draw_(std::move(draw)) {}
+BrewingRound::BrewingRound(Rules rules, RandomSource random) : rules_(rules), random_(std::move(random)) {}
 
-int BrewingRound::draw(int lo, int hi) { return draw_ ? draw_(lo, hi) : eng::randomInt(lo, hi); }
+int BrewingRound::draw(int lo, int hi) { return random_(lo, hi); }
 
 bool BrewingRound::chooseCreature(int n) {
     if (closing_ || state_ != kChoose || n < 0 || n >= rules_.creatureCount) return false;

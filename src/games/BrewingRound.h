@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 
+#include "frame/RandomSource.h"
+
 class BrewingRound {
 public:
     // Play states.
@@ -42,11 +44,8 @@ public:
         bool ingredientState = true;
     };
 
-    // A uniform integer in [lo, hi]; the default draws from the engine's shared random engine.
-    using Draw = std::function<int(int lo, int hi)>;
-
     BrewingRound();
-    explicit BrewingRound(Rules rules, Draw draw = {});
+    explicit BrewingRound(Rules rules, RandomSource random = {});
 
     const Rules& rules() const { return rules_; }
 
@@ -114,7 +113,6 @@ public:
     // A touch on the responder of `kind`: true (state busy, one answer pending) when it answers
     // the open request.
     bool answer(int kind);
-    bool answerPending() const { return answerPending_; }
     enum class AfterAnswer { Nothing, NextRequest, Grow };
     // The responder's one-shot has ended: counts the answer once.
     AfterAnswer responderDone();
@@ -155,7 +153,7 @@ private:
     int draw(int lo, int hi);
 
     Rules rules_;
-    Draw draw_;
+    RandomSource random_;
     int state_ = kBusy;
     bool recipeOpen_ = false;
     bool cookingStarted_ = false;

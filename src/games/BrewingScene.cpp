@@ -12,6 +12,7 @@
 #include "engine/Trace.h"
 #include "engine/UserDefault.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/CustomVar.h"
@@ -22,8 +23,8 @@ namespace {
 
 using eng::Vec2;
 
-// --- layout (content frame; "fixed" ones have the margin taken off so they keep their distance
-// from the window's left edge)
+// --- layout (content frame; "fixed" ones are placed by layout::fromLeftEdge, so they keep their
+// distance from the window's left edge)
 const Vec2 kIngredientPanelAt{71, 10};
 const Vec2 kRecipePanelAt{774, 77};
 const Vec2 kPlusOffset{78, 4};
@@ -32,10 +33,7 @@ const Vec2 kCookGlowAt{405.7928f, 337.4113f};  // fixed
 constexpr float kCookGlowScale = 1.5f;
 constexpr float kRecipeItemX[3] = {621, 776, 936};  // plus the margin, added after the shift
 constexpr float kRecipeItemY = 81;
-const eng::Size kListSize{130, 450};
 const Vec2 kListAt{-298, 82};  // fixed
-const eng::Size kCellSize{100, 100};
-const Vec2 kCellPictureAt{65, 30};
 const Vec2 kRippleAt{411.1173f, 292.1526f};   // fixed
 const Vec2 kTungkuAt{408.4551f, 133.7462f};   // fixed
 const Vec2 kGentongAt{409.7874f, 125.7583f};  // fixed
@@ -199,8 +197,6 @@ BrewingScene::~BrewingScene() {
     // The listeners hold this scene; the creatures may outlive it by a frame in the engine's pool.
     for (auto& c : held_)
         if (c) c->setTrackEndListener(nullptr);
-    // The end handed this layer over; it must not outlive it.
-    if (CustomVar::dis == this) CustomVar::dis = nullptr;
 }
 
 eng::SkeletonAnimation* BrewingScene::chosen() const {
@@ -220,9 +216,8 @@ std::string BrewingScene::creatureAnimation(int stage, const char* what, int i) 
 // Build
 
 void BrewingScene::buildContent() {
-    const float rx = GlobalVar::relativeSize.x;
     round = BrewingRound(config_.rules);
-    round.firstPlay = CustomVar::isFirstPlay[config_.firstPlayEntry];
+    round.firstPlay = CustomVar::isFirstPlay[game().firstPlaySlot];
 
     background = ParviRes::createSprite(config_.background);
     foreground = ParviRes::createSprite(config_.foreground);
@@ -255,7 +250,7 @@ void BrewingScene::buildContent() {
     if (cookGlow) {
         cookGlow->setScale(kCookGlowScale);
         cookGlow->setOpacity(0);
-        cookGlow->setPosition(kCookGlowAt.x - rx, kCookGlowAt.y);
+        cookGlow->setPosition(layout::fromLeftEdge(kCookGlowAt.x), kCookGlowAt.y);
         if (eng::Sprite* inner = ParviRes::createSprite(kCookGlowImage)) {
             inner->setTag(kInnerGlowTag);
             inner->setOpacity(0);
@@ -269,7 +264,7 @@ void BrewingScene::buildContent() {
         eng::Sprite* item = ParviRes::createSprite(format("Bahan%d.png", round.ingredients[i]));
         if (!item) item = eng::Sprite::create();  // the round needs all three; the lookup logged it
         item->setTag(round.recipe[i]);
-        item->setPosition(rx + kRecipeItemX[i], kRecipeItemY);
+        item->setPosition(layout::content(kRecipeItemX[i]), kRecipeItemY);
         item->setScale(0);
         recipeItems[i] = item;
     }
@@ -315,14 +310,14 @@ void BrewingScene::buildContent() {
         addChild(gentong);
     }
     if (ripple) {
-        ripple->setPosition(kRippleAt.x - rx, kRippleAt.y);
+        ripple->setPosition(layout::fromLeftEdge(kRippleAt.x), kRippleAt.y);
         addChild(ripple);
     }
     if (cookGlow) addChild(cookGlow, kCookGlowZ);
-    if (tungku) tungku->setPosition(kTungkuAt.x - rx, kTungkuAt.y);
-    if (gentong) gentong->setPosition(kGentongAt.x - rx, kGentongAt.y);
+    if (tungku) tungku->setPosition(layout::fromLeftEdge(kTungkuAt.x), kTungkuAt.y);
+    if (gentong) gentong->setPosition(layout::fromLeftEdge(kGentongAt.x), kGentongAt.y);
 
-    addHomeButton(Vec2(kHomeAt.x - rx, kHomeAt.y));
+    addHomeButton(Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y));
     upButton = twoImageButton("ButtonUp1.png", "ButtonUp2.png", [this](eng::Ref* s) { ButtonUpCallback(s); });
     downButton = twoImageButton("ButtonDown1.png", "ButtonDown2.png", [this](eng::Ref* s) { ButtonDownCallback(s); });
     if (upButton) {
@@ -341,20 +336,19 @@ void BrewingScene::buildContent() {
         if (n) n->setPositionY(n->getPositionY() - kSlideRise);
     if (ingredientPanel) {
         ingredientPanel->setAnchorPoint(Vec2(0.5f, 0));
-        ingredientPanel->setPositionX(ingredientPanel->getPositionX() - kPanelSlide - rx);
+        ingredientPanel->setPositionX(layout::fromLeftEdge(ingredientPanel->getPositionX() - kPanelSlide));
     }
     for (eng::Node* b : {static_cast<eng::Node*>(downButton), static_cast<eng::Node*>(upButton)})
-        if (b) b->setPositionX(b->getPositionX() - kPanelSlide - rx);
+        if (b) b->setPositionX(layout::fromLeftEdge(b->getPositionX() - kPanelSlide));
     if (recipePanel) recipePanel->setPositionY(recipePanel->getPositionY() - kRecipeDrop);
     for (auto* item : recipeItems) item->setPositionY(item->getPositionY() - kRecipeDrop);
     hideResponders();
 }
 
 void BrewingScene::buildResponders() {
-    const float rx = GlobalVar::relativeSize.x;
     cloud = games::skeleton("spine/Awan");
     if (!cloud) return;
-    cloud->setPosition(kCloudAt.x - rx, kCloudAt.y);
+    cloud->setPosition(layout::fromLeftEdge(kCloudAt.x), kCloudAt.y);
     cloud->setAnimation(0, "AwanIdle", true);
     addChild(cloud);
 }
@@ -391,17 +385,8 @@ void BrewingScene::buildCreatures() {
 }
 
 void BrewingScene::buildList() {
-    const float rx = GlobalVar::relativeSize.x;
-    ingredientList = eng::TableView::create(this, kListSize);
-    if (!ingredientList) return;
-    ingredientList->setDirection(eng::ScrollView::Direction::VERTICAL);
-    ingredientList->setVerticalFillOrder(eng::TableView::VerticalFillOrder::TOP_DOWN);
-    ingredientList->setPosition(kListAt.x - rx, kListAt.y);
-    ingredientList->setDelegate(this);
-    ingredientList->reloadData();
-    // Offset zero is the container's far end: the list opens on the highest numbers.
-    ingredientList->setContentOffset(Vec2(0, 0), false);
-    addChild(ingredientList);
+    static_assert(IngredientList::kCount == BrewingRound::kIngredientCount);
+    ingredientList = ingredients_.build(this, this, layout::fromLeftEdge(kListAt));
 }
 
 void BrewingScene::afterLayout() {
@@ -409,22 +394,13 @@ void BrewingScene::afterLayout() {
     for (auto* item : recipeItems) addChild(item);
 }
 
-BrewingScene::Route BrewingScene::routeFor(int code) const {
-    if (code == 0) return {routes::kGameSelection, routes::kSceneFade};
-    return {};
-}
-
 // ------------------------------------------------------------------------------------------
 // Opening
 
 void BrewingScene::playOpening() {
-    freeze = true;
-    const float rx = GlobalVar::relativeSize.x;
-    if (homeButton) {
-        homeButton->setPosition(kHomeStart.x - (config_.homeStartsBeyondMargin ? rx : 0), kHomeStart.y);
-        homeButton->runAction(eng::Sequence::create(
-            wait(kHomeDelay), eng::EaseBackOut::create(eng::MoveTo::create(kHomeTime, Vec2(kHomeAt.x - rx, kHomeAt.y)))));
-    }
+    enterPhase(Phase::Opening);
+    enterHome({true, Vec2(config_.homeStartsBeyondMargin ? layout::fromLeftEdge(kHomeStart.x) : kHomeStart.x, kHomeStart.y),
+               Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y), kHomeTime, kHomeDelay});
     for (size_t k = 0; k < creatures.size(); ++k) {
         double h = kFallBase + kFallStep * static_cast<double>(k);
         eng::SkeletonAnimation* c = creatures[k];
@@ -516,13 +492,12 @@ void BrewingScene::chooseCreature(int n) {
     if (!round.chooseCreature(n)) return;
     nextForms_ = {games::keepSkeleton(creatureFile(BrewingRound::kChild, n)),
                   games::keepSkeleton(creatureFile(BrewingRound::kMonster, n))};
-    const float rx = GlobalVar::relativeSize.x;
     eng::SkeletonAnimation* c = creatures[static_cast<size_t>(n)];
     c->setLocalZOrder(kChosenZ);
     GlobalVar::setAnchor(c, Vec2(0.5f, 0));
     c->runAction(eng::Sequence::create(
         wait(kChosenJumpDelay),
-        eng::JumpTo::create(kChosenJumpTime, config_.chosenSpot + Vec2(rx, 0), kChosenJumpHeight, 1)));
+        eng::JumpTo::create(kChosenJumpTime, layout::content(config_.chosenSpot), kChosenJumpHeight, 1)));
     for (size_t k = 0; k < creatures.size(); ++k)
         if (static_cast<int>(k) != n)
             creatures[k]->runAction(eng::EaseBackIn::create(eng::ScaleTo::create(kOthersShrinkTime, 0)));
@@ -616,29 +591,6 @@ void BrewingScene::ButtonDownCallback(eng::Ref*) {
 }
 
 // --- the list
-
-ssize_t BrewingScene::numberOfCellsInTableView(eng::TableView*) { return BrewingRound::kIngredientCount; }
-
-eng::Size BrewingScene::tableCellSizeForIndex(eng::TableView*, ssize_t) { return kCellSize; }
-
-eng::TableViewCell* BrewingScene::tableCellAtIndex(eng::TableView* table, ssize_t idx) {
-    std::string image = format("Bahan%d.png", static_cast<int>(idx) + 1);
-    eng::TableViewCell* cell = table->dequeueCell();
-    if (cell) {
-        if (auto* picture = cell->getChildByTag<eng::Sprite>(kCellPictureTag)) {
-            ParviRes::initSprite(picture, image);
-            return cell;
-        }
-    } else {
-        cell = eng::TableViewCell::create();
-    }
-    if (eng::Sprite* picture = ParviRes::createSprite(image)) {
-        picture->setPosition(kCellPictureAt);
-        picture->setTag(kCellPictureTag);
-        cell->addChild(picture);
-    }
-    return cell;
-}
 
 void BrewingScene::tableCellTouched(eng::TableView*, eng::TableViewCell* cell) {
     if (round.closing() || !cell) return;
@@ -944,8 +896,8 @@ bool BrewingScene::weatherTouch(Vec2 point, int) {
 void BrewingScene::endFirstPlay() {
     if (!round.endFirstPlay()) return;
     removeHint(kHintTag);
-    CustomVar::isFirstPlay[config_.firstPlayEntry] = false;
-    eng::UserDefault::getInstance()->setBoolForKey(config_.firstPlayKey, false);
+    CustomVar::isFirstPlay[game().firstPlaySlot] = false;
+    eng::UserDefault::getInstance()->setBoolForKey(game().firstPlayKey, false);
 }
 
 void BrewingScene::installResponderHandler(eng::SkeletonAnimation* responder, Vec2 home, double backTime) {
@@ -993,17 +945,13 @@ void BrewingScene::answerSun() {
 
 void BrewingScene::theEnd() {
     if (round.closing()) return;
-    const float rx = GlobalVar::relativeSize.x;
     ParviAudio::playEffect("sfx/cringEnd");
-    if (config_.replayNumber > 0) {
-        CustomVar::replayTo = config_.replayNumber;
-        CustomVar::dis = this;
-    }
+    if (config_.recordsPlayAgain) recordPlayAgain();
     playAgainButton = twoImageButton("ButtonPlayAgain1.png", "ButtonPlayAgain2.png",
                                      [this](eng::Ref* s) { playAgainCallback(s); });
     if (!playAgainButton) return;
     playAgainButton->setScale(kPlayAgainScale);
-    playAgainButton->setPosition(rx + kPlayAgainAt.x, kPlayAgainAt.y);
+    playAgainButton->setPosition(layout::content(kPlayAgainAt.x), kPlayAgainAt.y);
     menu->addChild(playAgainButton);
     playAgainButton->runAction(
         eng::EaseSineOut::create(eng::MoveBy::create(kPlayAgainSlideTime, Vec2(kPlayAgainSlide, 0))));
@@ -1026,14 +974,8 @@ void BrewingScene::playAgainCallback(eng::Ref*) {
 // ------------------------------------------------------------------------------------------
 // Closing
 
-void BrewingScene::ButtonHomeCallback(eng::Ref*) {
-    // Home does not wait for the freeze; a second press during the closing does nothing.
-    if (!round.beginClosing()) return;
-    pressButton(0, true);
-}
-
 void BrewingScene::playClosing() {
-    freeze = true;
+    enterPhase(Phase::Closing);
     for (size_t k = 0; k < creatures.size(); ++k) {
         eng::SkeletonAnimation* c = creatures[k];
         after(config_.closingStep * static_cast<double>(k), [c] { c->removeFromParent(); });
@@ -1044,10 +986,6 @@ void BrewingScene::playClosing() {
 void BrewingScene::afterClosing() {
     silence();
     SceneBase::afterClosing();
-}
-
-void BrewingScene::onLeave() {
-    games::leaveGame();
 }
 
 void BrewingScene::silence() {

@@ -14,8 +14,9 @@
 
 #include "engine/Ref.h"
 #include "engine/TableView.h"
-#include "frame/SceneBase.h"
 #include "games/BrewingRound.h"
+#include "games/IngredientList.h"
+#include "games/MiniGame.h"
 #include "spine/SkeletonData.h"
 
 namespace eng {
@@ -39,11 +40,9 @@ struct BrewingConfig {
     // Pictures of the need bubble by request kind ("%s.png"), the first kind then the sun.
     const char* needBubbles[2] = {"", ""};
 
-    // Entry of CustomVar::isFirstPlay and the settings key that keeps it.
-    int firstPlayEntry = 0;
-    const char* firstPlayKey = "";
-    // The game's number for the play-again hand-over (CustomVar::replayTo); 0 leaves it alone.
-    int replayNumber = 0;
+    // Whether the end records the game for the result panel's play-again (CustomVar::replayTo
+    // and CustomVar::dis); the game's number and first-play slot are its row of the game table.
+    bool recordsPlayAgain = false;
 
     // Opening and closing.
     double afterOpeningDelay = 1.2;
@@ -61,12 +60,12 @@ struct BrewingConfig {
     bool cellClicksFirst = false;
 };
 
-class BrewingScene : public SceneBase, public eng::TableViewDataSource, public eng::TableViewDelegate {
+class BrewingScene : public MiniGame, public eng::TableViewDelegate {
 public:
     // --- tags and z-orders
     static constexpr int kInnerGlowTag = 1;
     static constexpr int kCheckTag = 1;
-    static constexpr int kCellPictureTag = 1;
+    static constexpr int kCellPictureTag = IngredientList::kPictureTag;
     static constexpr int kNeedTag = 89;
     static constexpr int kHintTag = 999;
     static constexpr int kSecondHintTag = 998;
@@ -96,7 +95,6 @@ public:
     void theEnd();
 
     // --- buttons
-    void ButtonHomeCallback(eng::Ref* sender) override;
     virtual void ButtonUpCallback(eng::Ref* sender);
     virtual void ButtonDownCallback(eng::Ref* sender);
     virtual void playAgainCallback(eng::Ref* sender);
@@ -105,9 +103,6 @@ public:
     void scrollViewDidScroll(eng::ScrollView*) override {}
     void scrollViewDidZoom(eng::ScrollView*) override {}
     void tableCellTouched(eng::TableView* table, eng::TableViewCell* cell) override;
-    eng::Size tableCellSizeForIndex(eng::TableView* table, ssize_t idx) override;
-    eng::TableViewCell* tableCellAtIndex(eng::TableView* table, ssize_t idx) override;
-    ssize_t numberOfCellsInTableView(eng::TableView* table) override;
 
     // The node that answers a request kind.
     virtual eng::Node* responderFor(int kind) const;
@@ -147,13 +142,14 @@ public:
 
 protected:
     void buildContent() override;
-    Route routeFor(int code) const override;
     void afterLayout() override;
     void playOpening() override;
     void afterOpening() override;
     void playClosing() override;
     void afterClosing() override;
-    void onLeave() override;
+    // Home answers during the opening too; the round closes once, for home or play-again.
+    bool homeIgnoresFreeze() const override { return true; }
+    bool beginLeaving() override { return round.beginClosing(); }
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
@@ -200,6 +196,7 @@ private:
     void popIn(int i);
 
     BrewingConfig config_;
+    IngredientList ingredients_{{eng::TableView::VerticalFillOrder::TOP_DOWN, false, true}};
     std::vector<eng::RefPtr<eng::SkeletonAnimation>> held_;  // creatures outlive their removal
     // The chosen creature's child and monster skeletons, loaded at the choice so that no growth
     // frame parses a file; each hold ends once its form is on.

@@ -32,7 +32,7 @@ std::string MagicField::animation(Form f, int creature, const char* what) {
 
 MagicField::Place MagicField::place(int plot) { return kPlaces[static_cast<size_t>(plot)]; }
 
-int MagicField::roll(int lo, int hi) { return roller_ ? roller_(lo, hi) : eng::randomInt(lo, hi); }
+int MagicField::roll(int lo, int hi) { return random_(lo, hi); }
 
 bool MagicField::offerBaby() {
     if (allPlanted) return false;

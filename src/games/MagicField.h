@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/Types.h"
+#include "frame/RandomSource.h"
 
 class MagicField {
 public:
@@ -77,8 +78,7 @@ public:
 
     // Where numbers come from: a whole number in [lo, hi]. The default draws from the engine's
     // shared random engine.
-    using Roller = std::function<int(int lo, int hi)>;
-    void setRoller(Roller r) { roller_ = std::move(r); }
+    void setRandom(RandomSource r) { random_ = std::move(r); }
 
     const Plot& plot(int i) const { return plots_[static_cast<size_t>(i)]; }
 
@@ -143,5 +143,5 @@ private:
     int roll(int lo, int hi);
 
     std::array<Plot, kPlots> plots_{};
-    Roller roller_;
+    RandomSource random_;
 };

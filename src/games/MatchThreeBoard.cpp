@@ -8,7 +8,7 @@ MatchThreeBoard::MatchThreeBoard() { slot_.fill(kNoKind); }
 
 int MatchThreeBoard::roll(int timeLeft) {
     int top = maxKind(timeLeft);
-    return roller_ ? roller_(top) : eng::randomInt(1, top);
+    return random_(1, top);
 }
 
 void MatchThreeBoard::checkAround(int cell, int kind) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/Types.h"
+#include "frame/RandomSource.h"
 
 class MatchThreeBoard {
 public:
@@ -60,9 +61,8 @@ public:
         const Move* end() const { return moves.data() + count; }
     };
 
-    // Where kinds come from: given the highest kind allowed, a kind in [1, max]. The default
-    // draws from the engine's shared random engine.
-    using Roller = std::function<int(int maxKind)>;
+    // Where kinds come from: a kind in [1, the highest allowed]. The default draws from the
+    // engine's shared random engine.
 
     MatchThreeBoard();
 
@@ -77,7 +77,7 @@ public:
     std::array<int, kColumns> emptyInColumn{};  // per column, empty cells counted by the last refill
     bool needsValidBoard = true;             // the next deal must hold a group of three
 
-    void setRoller(Roller r) { roller_ = std::move(r); }
+    void setRandom(RandomSource r) { random_ = std::move(r); }
 
     // Depth-first search from cell over neighbours of state `kind`, left branch first: marks
     // each cell reached as searched and counts it into groupSize.
@@ -110,5 +110,5 @@ private:
 
     std::array<int, kCells> state_{};
     std::array<int, kCells> slot_{};
-    Roller roller_;
+    RandomSource random_;
 };

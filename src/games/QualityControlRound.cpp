@@ -106,7 +106,7 @@ int QualityControlRound::indexOf(int id) const {
     return s ? static_cast<int>(s - seeds_.data()) : kNone;
 }
 
-int QualityControlRound::drawKind() const { return roller_ ? roller_() : eng::randomInt(kGood, kEvil); }
+int QualityControlRound::drawKind() const { return random_(kGood, kEvil); }
 
 int QualityControlRound::spawn(int kind) {
     const int id = nextId_++;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Types.h"
+#include "frame/RandomSource.h"
 
 class QualityControlRound {
 public:
@@ -90,9 +91,9 @@ public:
         int kind = 0;
     };
 
-    // Where kinds come from; the default draws uniformly from 1..3 with the engine's random engine.
-    using Roller = std::function<int()>;
-    void setRoller(Roller r) { roller_ = std::move(r); }
+    // Where kinds come from: a kind in [kGood, kEvil]; the default draws uniformly with the
+    // engine's random engine.
+    void setRandom(RandomSource r) { random_ = std::move(r); }
 
     Phase phase() const { return phase_; }
     const std::vector<Seed>& seeds() const { return seeds_; }
@@ -137,5 +138,5 @@ private:
     int nextId_ = 1;
     int dragged_ = kNone;
     Phase phase_ = Phase::Playing;
-    Roller roller_;
+    RandomSource random_;
 };

@@ -7,6 +7,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
 #include "services/ParviAudio.h"
@@ -26,8 +27,6 @@ const Vec2 kChosenSpot{745, 317};
 const Vec2 kForegroundAt{512, 306};
 const Vec2 kPotAt{743, 261};
 const Vec2 kSunAt{931, 631};
-constexpr int kFirstPlayEntry = 1;
-constexpr const char* kFirstPlayKey = "FirstPlay2";
 constexpr double kAfterOpening = 0.7;
 constexpr double kClosingStep = 0.1;
 constexpr double kClosingDelay = 1.0;
@@ -96,9 +95,7 @@ BrewingConfig SceneBermain02WaterPark::waterParkConfig() {
     c.sunPosition = kSunAt;
     c.needBubbles[0] = "ButuhPetir";
     c.needBubbles[1] = "ButuhMatahari";
-    c.firstPlayEntry = kFirstPlayEntry;
-    c.firstPlayKey = kFirstPlayKey;
-    c.replayNumber = 0;  // the hand-over to the result panel is left alone
+    c.recordsPlayAgain = false;  // the hand-over to the result panel is left alone
     c.afterOpeningDelay = kAfterOpening;
     c.homeStartsBeyondMargin = true;
     c.closingStep = kClosingStep;
@@ -226,10 +223,9 @@ void SceneBermain02WaterPark::holdUpdate(float) {
         if (round.answer(BrewingRound::kRain)) strike(kStrikeDelay);
         return;
     }
-    const float rx = GlobalVar::relativeSize.x;
     eng::SkeletonAnimation* held = clouds[static_cast<size_t>(heldCloud)];
     eng::SkeletonAnimation* other = clouds[static_cast<size_t>(1 - heldCloud)];
-    float x = std::clamp(holdPoint_.x, rx + kHoldMinX, rx + kHoldMaxX);
+    float x = std::clamp(holdPoint_.x, layout::content(kHoldMinX), layout::content(kHoldMaxX));
     holdPoint_.x = x;
     touchPoint.x = x;
     held->setPositionX(x);

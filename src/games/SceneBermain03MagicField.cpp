@@ -7,9 +7,9 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
-#include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -30,8 +30,8 @@ constexpr const char* kCreatureName = "monsta";
 constexpr const char* kBubbleName = "balon";
 
 const eng::Vec2 kBackgroundAt{512, 384};
-// Left-hand items are written as N - relativeSize.x: after the layout shift they stand N points
-// from the screen's left edge, whatever the window's width.
+// Left-hand items are placed by layout::fromLeftEdge(N): after the layout shift they stand N
+// points from the screen's left edge, whatever the window's width.
 constexpr float kPanelX = 71, kPanelY = 10;
 const eng::Vec2 kSunAt{949, 657};
 const eng::Vec2 kSeedBoxAt{908, 99};
@@ -41,10 +41,7 @@ constexpr float kRiloScale = 0.5f;
 constexpr int kIconZ = 2;
 
 // The list: 16 cells of 100 x 100 in a 130 x 450 window, cell 0 at the bottom.
-const eng::Size kListSize{130, 450};
 constexpr float kListX = 2, kListY = 82;
-const eng::Size kCellSize{100, 100};
-const eng::Vec2 kCellSpriteAt{65, 30};
 
 const eng::Vec2 kHomeAt{70, 708};
 const eng::Vec2 kHomeStart{-40, 818};
@@ -100,8 +97,6 @@ constexpr float kChildScale = 1, kMonsterScale = 0.5f;
 
 // Harvest.
 constexpr double kHandOverDelay = 2.5;
-const eng::Vec2 kHomeAway{-250, 0};
-constexpr double kHomeAwayTime = 1;
 
 // Closing: creatures shrink away one after the other.
 constexpr double kCloseStagger = 0.15, kCloseShrink = 0.25;
@@ -133,7 +128,6 @@ eng::Vec2 above(eng::Node* box) { return box ? box->getPosition() + eng::Vec2(0,
 // --- build
 
 void SceneBermain03MagicField::buildContent() {
-    const float rx = GlobalVar::relativeSize.x;
     field = MagicField();
     draggingSeed = ingredientOut = draggingIngredient = riloBusy = harvested = false;
     firstBabyTick = firstRequest = firstGrownMonster = true;
@@ -144,7 +138,7 @@ void SceneBermain03MagicField::buildContent() {
     ingredientPanel = ParviRes::createSprite(kPanelImage);
     if (ingredientPanel) {
         ingredientPanel->setAnchorPoint(eng::Vec2(0.5f, 0));
-        ingredientPanel->setPosition(kPanelX - rx, kPanelY);
+        ingredientPanel->setPosition(layout::fromLeftEdge(kPanelX), kPanelY);
     }
     for (int i = 0; i < kPlots; ++i) {
         eng::Sprite* plot = ParviRes::createSprite(kSoilA);
@@ -169,7 +163,7 @@ void SceneBermain03MagicField::buildContent() {
     if (seedBox) seedBox->setPosition(kSeedBoxAt);
     ingredientBox = loadSkeleton("spine/KotakPandora", 1, "KotakPandoraMagicIdle");
     if (ingredientBox) {
-        ingredientBox->setPosition(kIngredientBoxX - rx, kIngredientBoxY);
+        ingredientBox->setPosition(layout::fromLeftEdge(kIngredientBoxX), kIngredientBoxY);
         ingredientBox->setScaleX(-1);
     }
     rilo = loadSkeleton("spine/Rilo", kRiloScale, "RiloIdle");
@@ -193,26 +187,18 @@ void SceneBermain03MagicField::buildContent() {
     ingredientIcon->setVisible(false);
     addChild(ingredientIcon, kIconZ);
 
-    ingredientList = eng::TableView::create(this, kListSize);
-    if (ingredientList) {
-        ingredientList->setDirection(eng::ScrollView::Direction::VERTICAL);
-        ingredientList->setVerticalFillOrder(eng::TableView::VerticalFillOrder::BOTTOM_UP);
-        ingredientList->setPosition(kListX - rx, kListY);
-        ingredientList->setDelegate(this);
-        addChild(ingredientList);
-        ingredientList->reloadData();
-        ingredientList->setContentOffset(eng::Vec2(0, 0));
-    }
+    static_assert(IngredientList::kCount == MagicField::kIngredients);
+    ingredientList = ingredients_.build(this, this, eng::Vec2(layout::fromLeftEdge(kListX), kListY));
 
     addHomeButton(kHomeAt);
     upButton = twoImageButton("ButtonUp1.png", "ButtonUp2.png", [this](eng::Ref* s) { ButtonUpCallback(s); });
     downButton = twoImageButton("ButtonDown1.png", "ButtonDown2.png", [this](eng::Ref* s) { ButtonDownCallback(s); });
     if (upButton) {
-        upButton->setPosition(kScrollButtonX - rx, kUpButtonY);
+        upButton->setPosition(layout::fromLeftEdge(kScrollButtonX), kUpButtonY);
         menu->addChild(upButton);
     }
     if (downButton) {
-        downButton->setPosition(kScrollButtonX - rx, kDownButtonY);
+        downButton->setPosition(layout::fromLeftEdge(kScrollButtonX), kDownButtonY);
         menu->addChild(downButton);
     }
 }
@@ -220,14 +206,8 @@ void SceneBermain03MagicField::buildContent() {
 // --- opening
 
 void SceneBermain03MagicField::playOpening() {
-    freeze = true;
-    const float rx = GlobalVar::relativeSize.x;
-    if (homeButton) {
-        homeButton->setPosition(kHomeStart);
-        homeButton->runAction(eng::Sequence::create(
-            eng::DelayTime::create(kHomeDelay),
-            eng::EaseBackOut::create(eng::MoveTo::create(kHomeSlideTime, eng::Vec2(kHomeAt.x - rx, kHomeAt.y)))));
-    }
+    enterPhase(Phase::Opening);
+    enterHome({true, kHomeStart, eng::Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y), kHomeSlideTime, kHomeDelay});
     after(kTitleDelay, [] { ParviAudio::playEffect("sfx/monster_field1_hebat"); });
     schedule([this](float dt) { generateBiji(dt); }, kBabyPeriod, kBabyKey);
     schedule([this](float dt) { requestBeat(dt); }, kBeatKey);
@@ -329,26 +309,6 @@ void SceneBermain03MagicField::generateRequest(int i) {
 
 // --- ingredients
 
-ssize_t SceneBermain03MagicField::numberOfCellsInTableView(eng::TableView*) { return MagicField::kIngredients; }
-
-eng::Size SceneBermain03MagicField::cellSizeForTable(eng::TableView*) { return kCellSize; }
-
-eng::TableViewCell* SceneBermain03MagicField::tableCellAtIndex(eng::TableView* table, ssize_t idx) {
-    const std::string image = format("Bahan%d.png", static_cast<int>(idx) + 1);
-    eng::TableViewCell* cell = table->dequeueCell();
-    if (cell) {
-        if (auto* s = dynamic_cast<eng::Sprite*>(cell->getChildByTag(kCellSpriteTag))) ParviRes::initSprite(s, image);
-        return cell;
-    }
-    cell = eng::TableViewCell::create();
-    if (eng::Sprite* s = ParviRes::createSprite(image)) {
-        s->setPosition(kCellSpriteAt);
-        s->setTag(kCellSpriteTag);
-        cell->addChild(s);
-    }
-    return cell;
-}
-
 void SceneBermain03MagicField::tableCellTouched(eng::TableView*, eng::TableViewCell* cell) {
     ParviAudio::playEffect("sfx/touch");
     if (!cell || moving(ingredientIcon)) return;
@@ -391,7 +351,7 @@ void SceneBermain03MagicField::feed(int i) {
     }
     ParviAudio::playEffect(format("sfx/monsterSenang%d", GlobalVar::getRandom(1, 2)));
     ingredientOut = false;
-    freeze = true;
+    enterPhase(Phase::Busy);
     eng::Sprite* plot = plots[static_cast<size_t>(i)];
     plot->setTag(field.plot(i).stage);
     if (eng::Sprite* b = bubble(i)) b->removeFromParent();
@@ -474,24 +434,14 @@ void SceneBermain03MagicField::swapForm(int i) {
 void SceneBermain03MagicField::cekAkhir() {
     if (freeze || !field.allDone()) return;
     harvested = true;
-    freeze = true;
+    // Only the panel leads on from here.
+    enterPhase(Phase::HandedOver);
     // The spawner, the request beats and the music keeper stop here: left running, the keeper
     // started a game theme over the panel, which stops the music and only starts its main
     // theme over silence. The creatures play on, and so does the hand-over below.
     unscheduleAllCallbacks();
     ParviAudio::playEffect("sfx/monster_field4_panen");
-    after(kHandOverDelay, [this] {
-        ParviAudio::playEffect("sfx/cringEnd");
-        if (homeButton) homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeAwayTime, kHomeAway)));
-        CustomVar::dis = this;
-        CustomVar::replayTo = kReplayNumber;
-        CustomVar::ShowResult(false);
-    });
-}
-
-// Once the round has handed over, only the panel leads on.
-void SceneBermain03MagicField::unfreeze() {
-    if (!harvested) SceneBase::unfreeze();
+    after(kHandOverDelay, [this] { handOver(false); });
 }
 
 // --- input
@@ -531,7 +481,7 @@ bool SceneBermain03MagicField::touchBeganAt(eng::Vec2 p, int touchId) {
         for (int i : tap.grown) morph(i);
     }
     if (holds(seedBox, p) && field.seedOut && seedBaby) {
-        freeze = true;
+        enterPhase(Phase::Busy);
         eng::SkeletonAnimation* baby = seedBaby;
         seedBaby = nullptr;
         draggingSeed = false;
@@ -620,7 +570,7 @@ void SceneBermain03MagicField::ButtonDownCallback(eng::Ref*) { ParviAudio::playE
 
 void SceneBermain03MagicField::playClosing() {
     GlobalVar::layerCleanup(this);
-    freeze = true;
+    enterPhase(Phase::Closing);
     int rank = 0;
     for (int i = 0; i < kPlots; ++i) {
         eng::SkeletonAnimation* c = creature(i);
@@ -636,14 +586,6 @@ void SceneBermain03MagicField::playClosing() {
         if (child->getTag() == kHiddenBabyTag)
             child->runAction(eng::Sequence::create(eng::DelayTime::create(kHiddenBabyRemoval), eng::RemoveSelf::create()));
     after(kClosingTime, [this] { afterClosing(); });
-}
-
-void SceneBermain03MagicField::onLeave() {
-    games::leaveGame(goTo == 0);
-}
-
-SceneBase::Route SceneBermain03MagicField::routeFor(int code) const {
-    return code == 0 ? Route{routes::kGameSelection} : Route{};
 }
 
 // --- helpers

@@ -14,8 +14,9 @@
 #include <string>
 
 #include "engine/TableView.h"
-#include "frame/SceneBase.h"
+#include "games/IngredientList.h"
 #include "games/MagicField.h"
+#include "games/MiniGame.h"
 #include "spine/SkeletonData.h"
 
 namespace eng {
@@ -23,13 +24,12 @@ class SkeletonAnimation;
 class Sprite;
 }  // namespace eng
 
-class SceneBermain03MagicField : public SceneBase, public eng::TableViewDataSource, public eng::TableViewDelegate {
+class SceneBermain03MagicField : public MiniGame, public eng::TableViewDelegate {
 public:
     static constexpr int kPlots = MagicField::kPlots;
-    static constexpr int kReplayNumber = 3;
     // Tag of a planted baby's hidden original, left in the scene until the closing.
     static constexpr int kHiddenBabyTag = 999;
-    static constexpr int kCellSpriteTag = 1;
+    static constexpr int kCellSpriteTag = IngredientList::kPictureTag;
 
     KW_SCENE_MEMBERS;
 
@@ -56,9 +56,6 @@ public:
     eng::Sprite* bubble(int plot) const;
 
     // --- the ingredient list
-    eng::Size cellSizeForTable(eng::TableView* table) override;
-    eng::TableViewCell* tableCellAtIndex(eng::TableView* table, ssize_t idx) override;
-    ssize_t numberOfCellsInTableView(eng::TableView* table) override;
     void tableCellTouched(eng::TableView* table, eng::TableViewCell* cell) override;
 
     // --- nodes (children of this layer; not owned)
@@ -93,9 +90,6 @@ protected:
     void playOpening() override;
     void afterOpening() override;
     void playClosing() override;
-    void onLeave() override;
-    void unfreeze() override;
-    Route routeFor(int code) const override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
@@ -119,4 +113,6 @@ private:
     // A planted creature's child and monster skeletons, loaded at planting so that no growth
     // frame parses a file (nine may grow in one); each hold ends once its form is on.
     std::array<std::array<eng::RefPtr<eng::SkeletonData>, 2>, kPlots> nextForms_{};
+
+    IngredientList ingredients_{{eng::TableView::VerticalFillOrder::BOTTOM_UP, true, false}};
 };

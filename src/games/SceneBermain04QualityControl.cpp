@@ -10,9 +10,9 @@
 #include "engine/SpriteFrame.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
-#include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -80,8 +80,6 @@ constexpr double kBoxReactionDelay = 0.5;
 constexpr double kBarRunTime = 0.25;
 
 // The win and leaving.
-constexpr float kHomeBackOut = -250;
-constexpr double kHomeBackOutTime = 1;
 constexpr double kSeedLeaveStep = 0.15;
 constexpr double kClosingTime = 1.1;
 
@@ -159,24 +157,20 @@ void SceneBermain04QualityControl::buildContent() {
 }
 
 void SceneBermain04QualityControl::playOpening() {
-    freeze = true;
-    const float rx = GlobalVar::relativeSize.x;
+    enterPhase(Phase::Opening);
     after(kTitleSoundDelay, [] { ParviAudio::playEffect("sfx/quality_control"); });
     scheduleUpdate();
     schedule([this](float dt) { generateMonsta(dt); }, static_cast<float>(Round::kSpawnSeconds), kSpawnerKey);
 
-    // The menu was shifted by rx: the home button's places take that back.
-    if (homeButton) {
-        homeButton->setPosition(kHomeStart.x - rx, kHomeStart.y);
-        homeButton->runAction(eng::EaseBackOut::create(eng::MoveTo::create(kSlideTime, eng::Vec2(kHomeAt.x - rx, kHomeAt.y))));
-    }
+    // The menu was shifted by the margin: the home button's places take it back.
+    enterHome({true, eng::Vec2(layout::fromLeftEdge(kHomeStart.x), kHomeStart.y), eng::Vec2(layout::fromLeftEdge(kHomeAt.x), kHomeAt.y), kSlideTime});
     if (trashBin) {
         trashBin->setPosition(kBinStart);
         trashBin->runAction(eng::EaseBackOut::create(eng::MoveTo::create(kSlideTime, kBinEnd)));
     }
     if (pandoraBox) {
-        pandoraBox->setPosition(rx + kBoxAt.x + kBoxSlide, kBoxAt.y);
-        pandoraBox->runAction(eng::EaseBackOut::create(eng::MoveTo::create(kSlideTime, eng::Vec2(rx + kBoxAt.x, kBoxAt.y))));
+        pandoraBox->setPosition(layout::content(kBoxAt.x) + kBoxSlide, kBoxAt.y);
+        pandoraBox->runAction(eng::EaseBackOut::create(eng::MoveTo::create(kSlideTime, eng::Vec2(layout::content(kBoxAt.x), kBoxAt.y))));
     }
     after(kMusicKeeperDelay, [this] { startMusicKeeper(); });
     afterOpening();
@@ -191,7 +185,7 @@ void SceneBermain04QualityControl::generateMonsta(float) {
     eng::SkeletonAnimation* seed = file ? newSkeleton(file) : nullptr;
     if (!seed) return;
     round.spawn(kind);
-    const float rx = GlobalVar::relativeSize.x;
+    const float rx = layout::margin();
     seed->setAnimation(0, Round::idleAnimation(kind), true);
     seed->setTag(kind);
     seed->setPosition(Round::roadStart(rx));
@@ -331,7 +325,7 @@ void SceneBermain04QualityControl::drop(const Round::Drop& d, int index) {
 }
 
 void SceneBermain04QualityControl::trashDrop(int index, int kind) {
-    freeze = true;
+    enterPhase(Phase::Busy);
     eng::SkeletonAnimation* seed = seeds[static_cast<size_t>(index)].get();
     seed->stopAllActions();
     syncSeed(index);
@@ -359,7 +353,7 @@ void SceneBermain04QualityControl::trashReaction(int kind) {
 }
 
 void SceneBermain04QualityControl::returnMonsta(int index) {
-    freeze = true;
+    enterPhase(Phase::Busy);
     ParviAudio::playEffect("sfx/return");
     eng::SkeletonAnimation* seed = seeds[static_cast<size_t>(index)].get();
     const int id = round.seeds()[static_cast<size_t>(index)].id;
@@ -386,13 +380,7 @@ void SceneBermain04QualityControl::winRound() {
     // can thaw the belt under the panel.
     dropDragSeed();
     for (int id : round.win()) syncSeed(round.indexOf(id));
-    if (homeButton)
-        homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
-    ParviAudio::playEffect("sfx/cringEnd");
-    freeze = true;
-    CustomVar::replayTo = kReplayNumber;
-    CustomVar::dis = this;
-    CustomVar::ShowResult(false);
+    handOver(false);
 }
 
 void SceneBermain04QualityControl::dropDragSeed() {
@@ -403,24 +391,18 @@ void SceneBermain04QualityControl::dropDragSeed() {
     reorderChild(dragSeed, kDropZ);
 }
 
-// Once the round is won or leaving has begun, no drop or return may thaw the scene.
-void SceneBermain04QualityControl::unfreeze() {
-    if (round.phase() == Round::Phase::Playing) SceneBase::unfreeze();
-}
-
 // --- leaving
 
-// Answers whatever freeze says (during a drop, after the win), but only the first press
-// leaves: a second one ran the closing again.
-void SceneBermain04QualityControl::ButtonHomeCallback(eng::Ref*) {
+// A drag under way ends with the press.
+bool SceneBermain04QualityControl::beginLeaving() {
     const bool dragging = round.dragged() != Round::kNone;
-    if (!round.leave()) return;
+    if (!round.leave()) return false;
     if (dragging) dropDragSeed();
-    pressButton(0, true);
+    return true;
 }
 
 void SceneBermain04QualityControl::playClosing() {
-    freeze = true;
+    enterPhase(Phase::Closing);
     // At once: a seed spawned now would be left behind, and the sweep would drop seeds from
     // the list the removals below walk.
     unschedule(kSpawnerKey);
@@ -430,13 +412,6 @@ void SceneBermain04QualityControl::playClosing() {
     after(kClosingTime, [this] { afterClosing(); });
 }
 
-void SceneBermain04QualityControl::onLeave() {
-    games::leaveGame(goTo == 0);
-}
-
-SceneBase::Route SceneBermain04QualityControl::routeFor(int code) const {
-    return code == 0 ? Route{routes::kGameSelection, routes::kSceneFade} : Route{};
-}
 
 // --- helpers
 
@@ -459,7 +434,7 @@ void SceneBermain04QualityControl::syncSeed(int index) {
 }
 
 eng::Vec2 SceneBermain04QualityControl::boxPosition() const {
-    return pandoraBox ? pandoraBox->getPosition() : eng::Vec2(GlobalVar::relativeSize.x + kBoxAt.x, kBoxAt.y);
+    return pandoraBox ? pandoraBox->getPosition() : eng::Vec2(layout::content(kBoxAt.x), kBoxAt.y);
 }
 
 eng::Vec2 SceneBermain04QualityControl::binPosition() const { return trashBin ? trashBin->getPosition() : kBinEnd; }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Ref.h"
-#include "frame/SceneBase.h"
+#include "games/MiniGame.h"
 #include "games/QualityControlRound.h"
 
 namespace eng {
@@ -19,9 +19,8 @@ class SkeletonAnimation;
 class Sprite;
 }  // namespace eng
 
-class SceneBermain04QualityControl : public SceneBase {
+class SceneBermain04QualityControl : public MiniGame {
 public:
-    static constexpr int kReplayNumber = 4;
     // Tag of the bar's run to a new fill.
     static constexpr int kBarRunTag = 1;
 
@@ -37,7 +36,6 @@ public:
     void scoring(int kind);
     void update(float dt) override;
 
-    void ButtonHomeCallback(eng::Ref* sender) override;
 
     // What a touch does, at a point in scene coordinates; began says whether it is claimed. A
     // drag belongs to the touch that picked the seed up: another finger's moves and lifts leave
@@ -73,9 +71,9 @@ protected:
     void buildContent() override;
     void playOpening() override;
     void playClosing() override;
-    void onLeave() override;
-    void unfreeze() override;
-    Route routeFor(int code) const override;
+    // Home answers whatever freeze says (during a drop, after the win).
+    bool homeIgnoresFreeze() const override { return true; }
+    bool beginLeaving() override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;

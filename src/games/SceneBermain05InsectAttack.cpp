@@ -12,9 +12,9 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
-#include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -93,8 +93,6 @@ constexpr float kFallTurn = 900, kFallDrop = 768;
 // The bar and the win.
 constexpr double kBarTime = 0.25;
 constexpr double kSkeletonFadeOnWin = 1;
-constexpr float kHomeBackOut = -250;
-constexpr double kHomeBackOutTime = 1;
 constexpr double kCheerDelay = 1.5;
 constexpr double kPanelDelay = 5;
 constexpr int kBuzzChanceAbove = 3;  // of 0..10
@@ -126,7 +124,6 @@ void SceneBermain05InsectAttack::buildContent() {
     round = InsectAttackRound();
     insects.clear();
     won = false;
-    leaving = false;
     monsterIndex = eng::randomInt(1, 4);
 
     background = ParviRes::createSprite(monsterIndex <= 2 ? "SceneBermain05InsectAttack/BackgroundBermain5A.jpg"
@@ -157,7 +154,7 @@ void SceneBermain05InsectAttack::buildContent() {
 // --- opening
 
 void SceneBermain05InsectAttack::playOpening() {
-    freeze = true;
+    enterPhase(Phase::Opening);
     after(kCallOutDelay, [this] {
         if (monster) monster->addAnimation(1, monsterName(monsterIndex, "Aksi"), false);
         ParviAudio::playEffect("sfx/insect_attack");
@@ -165,9 +162,7 @@ void SceneBermain05InsectAttack::playOpening() {
     schedule([this](float dt) { updateInsects(dt); }, kUpdateKey);
     schedule([this](float dt) { insectSpawner(dt); }, kSpawnPeriod, kSpawnerKey);
     schedule([this](float dt) { playRandom(dt); }, kBuzzPeriod, kBuzzKey);
-    if (homeButton)
-        homeButton->runAction(eng::EaseBackOut::create(
-            eng::MoveTo::create(kHomeSlideTime, eng::Vec2(kHomeEnd.x - GlobalVar::relativeSize.x, kHomeEnd.y))));
+    enterHome({false, {}, eng::Vec2(layout::fromLeftEdge(kHomeEnd.x), kHomeEnd.y), kHomeSlideTime});
     after(kOpeningTime, [this] { afterOpening(); });
     after(kMusicKeeperDelay, [this] { startMusicKeeper(); });
 }
@@ -189,7 +184,6 @@ eng::Node* SceneBermain05InsectAttack::spawn(int kind) {
 }
 
 eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
-    const float rx = GlobalVar::relativeSize.x;
     eng::SkeletonAnimation* skeleton = games::skeleton(std::string("spine/") + kInsectNames[kind]);
     eng::Node* holder = eng::Node::create();
     holder->setTag(kind);
@@ -206,7 +200,7 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
     if (Round::isFlyer(kind)) {
         const int side = eng::randomInt(0, 1);
         const int y = eng::randomInt(kFlyerLowest, kFlyerHighest);
-        holder->setPosition(static_cast<float>(side) * kFlyerSideStep + kFlyerStartX + rx, static_cast<float>(y));
+        holder->setPosition(layout::content(static_cast<float>(side) * kFlyerSideStep + kFlyerStartX), static_cast<float>(y));
         addChild(holder, 1);
         const int d = pickSign();
         const double period = kTurnPeriodMin + kTurnPeriodSpread * eng::random01();
@@ -224,7 +218,7 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
         legs.push_back(readyToBite);
         holder->runAction(eng::Sequence::create(legs));
     } else if (kind == Round::kSpider) {
-        const float x = rx + static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight));
+        const float x = layout::content(static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight)));
         holder->setPosition(x, kSpiderStartY);
         auto* thread = eng::DrawNode::create(kThreadWidth);
         thread->drawLine(eng::Vec2(x, kThreadTop), holder->getPosition(), kThreadColour);
@@ -239,7 +233,7 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
         steps.push_back(readyToBite);
         holder->runAction(eng::Sequence::create(steps));
     } else {
-        const float x = rx + static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight));
+        const float x = layout::content(static_cast<float>(eng::randomInt(kDropZoneLeft, kDropZoneRight)));
         holder->setPosition(x, monsterIndex <= 2 ? kCaterpillarY : kCaterpillarYHigh);
         holder->setScale(0);
         addChild(holder, 0);
@@ -253,11 +247,11 @@ eng::Node* SceneBermain05InsectAttack::newHolder(int kind) {
 }
 
 void SceneBermain05InsectAttack::flyerMovement(eng::Node* holder) {
-    const float rx = GlobalVar::relativeSize.x;
+    const float rx = layout::margin();
     const eng::Vec2 at = holder->getPosition();
     const int dy = eng::randomInt(-kLegDyMax, kLegDyMax);
     const int dx = Round::flyerNeedsSidewaysDraw(at.x, rx) ? eng::randomInt(kLegDxMin, kLegDxMax) : 0;
-    const float monsterX = monster ? monster->getPositionX() : kMonsterAt.x + rx;
+    const float monsterX = monster ? monster->getPositionX() : layout::content(kMonsterAt.x);
     holder->runAction(eng::MoveTo::create(kLegTime, Round::flyerLeg(at, monsterX, rx, dy, dx)));
 }
 
@@ -453,40 +447,12 @@ void SceneBermain05InsectAttack::winRound() {
         monster->setToSetupPose();
         monster->setAnimation(0, monsterName(monsterIndex, "Senang"), true);
     }
-    if (homeButton)
-        homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
     after(kCheerDelay, [] {
         ParviAudio::playEffect(games::format("sfx/monsterSenang%d", eng::randomInt(1, 2)));
     });
-    freeze = true;
-    ParviAudio::playEffect("sfx/cringEnd");
-    CustomVar::replayTo = kReplayNumber;
-    CustomVar::dis = this;
     for (const Insect& in : insects) dropThread(in.holder.get());
-    after(kPanelDelay, [] { CustomVar::ShowResult(false); });
+    handOver(false, 0, kPanelDelay);
     if (progressBar) moveBar(Round::kBarFull);
-}
-
-// After the win nothing thaws the scene: only the panel leads on.
-void SceneBermain05InsectAttack::unfreeze() {
-    if (!won) SceneBase::unfreeze();
-}
-
-// --- closing
-
-void SceneBermain05InsectAttack::ButtonHomeCallback(eng::Ref*) {
-    // Answers during the opening and after the win too; only the first press leaves.
-    if (leaving) return;
-    leaving = true;
-    pressButton(0, true);
-}
-
-void SceneBermain05InsectAttack::onLeave() {
-    games::leaveGame();
-}
-
-SceneBase::Route SceneBermain05InsectAttack::routeFor(int code) const {
-    return code == 0 ? Route{routes::kGameSelection} : Route{};
 }
 
 // --- helpers

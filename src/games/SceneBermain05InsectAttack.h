@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/Ref.h"
-#include "frame/SceneBase.h"
 #include "games/InsectAttackRound.h"
+#include "games/MiniGame.h"
 
 namespace eng {
 class DrawNode;
@@ -22,11 +22,10 @@ class SkeletonAnimation;
 class Sprite;
 }  // namespace eng
 
-class SceneBermain05InsectAttack : public SceneBase {
+class SceneBermain05InsectAttack : public MiniGame {
 public:
     KW_SCENE_MEMBERS;
 
-    static constexpr int kReplayNumber = 5;
     static constexpr int kOutOfPlay = 99;
     static constexpr int kComing = 1, kReadyToBite = 2, kBiting = 3;
 
@@ -44,7 +43,6 @@ public:
     // The skeleton of a holder, or null.
     static eng::SkeletonAnimation* targetOf(const eng::Node* holder);
 
-    void ButtonHomeCallback(eng::Ref* sender) override;
 
     // --- nodes (children of this layer; not owned)
     eng::Sprite* background = nullptr;
@@ -67,10 +65,9 @@ public:
 protected:
     void buildContent() override;
     void playOpening() override;
-    void onLeave() override;
-    void unfreeze() override;
     int menuZOrder() const override { return 2; }
-    Route routeFor(int code) const override;
+    // Home answers during the opening and after the win too.
+    bool homeIgnoresFreeze() const override { return true; }
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
 
 private:
@@ -84,5 +81,4 @@ private:
     static eng::DrawNode* threadOf(const eng::Node* holder);
     static void dropThread(eng::Node* holder);
 
-    bool leaving = false;
 };

@@ -10,9 +10,9 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "games/GameHelpers.h"
-#include "services/CustomVar.h"
 #include "services/ParviAudio.h"
 
 KW_SCENE(SceneBermain06MatchThree);
@@ -59,8 +59,6 @@ constexpr double kStuckClearStart = 0.5, kStuckClearStep = 0.025, kStuckShrink =
 constexpr double kStuckDealAgain = 1.55;
 constexpr double kCaptionIn = 0.5, kCaptionHold = 1.25, kCaptionOut = 0.5;
 // The end of the round: the home button backs out, the panel follows.
-constexpr float kHomeBackOut = -250;
-constexpr double kHomeBackOutTime = 1;
 constexpr double kPanelDelay = 0.5;
 
 std::string monsterImage(int kind) { return games::format("SceneBermain06MatchThree/Mon%d.png", kind); }
@@ -127,17 +125,14 @@ eng::Sprite* SceneBermain06MatchThree::newPlaceholder() {
 }
 
 void SceneBermain06MatchThree::playOpening() {
-    freeze = true;
-    const float rx = GlobalVar::relativeSize.x;
-    // The menu was shifted by rx: the slide takes that back so the button ends near the edge.
-    if (homeButton)
-        homeButton->runAction(
-            eng::EaseBackOut::create(eng::MoveBy::create(kHomeSlideTime, eng::Vec2(kHomeSlide - rx, 0))));
+    enterPhase(Phase::Opening);
+    // The menu was shifted by the margin: the slide takes it back so the button ends near the edge.
+    enterHome({false, {}, eng::Vec2(layout::fromLeftEdge(kHomeSlide), 0), kHomeSlideTime, 0, true});
     const std::pair<eng::Node*, float> panels[] = {
         {scorePanel, kScorePanelX}, {timePanel, kTimePanelX}, {timerLabel, kTimerLabelX}, {scoreLabel, kScoreLabelX}};
     for (auto [node, x] : panels) {
         if (!node) continue;
-        node->setPosition(rx + x, kPanelDropFrom);
+        node->setPosition(layout::content(x), kPanelDropFrom);
         node->setOpacity(0);
         node->runAction(eng::Spawn::create(
             eng::EaseBounceOut::create(eng::MoveBy::create(kPanelDropTime, eng::Vec2(0, -kPanelDrop))),
@@ -222,7 +217,7 @@ void SceneBermain06MatchThree::restoreLook(int cell) {
 // --- pop, gravity, refill
 
 void SceneBermain06MatchThree::popSelected() {
-    freeze = true;
+    enterPhase(Phase::Busy);
     double delay = 0;
     for (int c : board.popSelected()) {
         eng::Sprite* m = monsters[static_cast<size_t>(c)];
@@ -282,7 +277,7 @@ void SceneBermain06MatchThree::reorder() {
 }
 
 void SceneBermain06MatchThree::generator() {
-    freeze = true;
+    enterPhase(Phase::Busy);
     int largest = board.refill(timeLeft);
     syncTags();
     if (board.needsValidBoard) {
@@ -367,7 +362,7 @@ void SceneBermain06MatchThree::stuck() {
     if (eng::Sprite* caption = ParviRes::createSprite("SceneBermain06MatchThree/TeksStuck.png")) {
         // Added after the layout shift, so it takes the margin itself: centred on the board on
         // every screen shape (without it, 171 points off centre at 16:9).
-        caption->setPosition(kBackgroundAt + eng::Vec2(GlobalVar::relativeSize.x, 0));
+        caption->setPosition(layout::content(kBackgroundAt));
         caption->setScale(0);
         caption->runAction(eng::Sequence::create(
             eng::EaseElasticInOut::create(eng::ScaleTo::create(kCaptionIn, 1), 0.3f), eng::DelayTime::create(kCaptionHold),
@@ -407,34 +402,13 @@ void SceneBermain06MatchThree::timer(float) {
 
 void SceneBermain06MatchThree::endRound() {
     timeUp = true;
-    freeze = true;
+    enterPhase(Phase::HandedOver);
     // Every schedule of the scene stops, the music keeper too: left running it started a game
     // theme within half a second of the panel stopping the music, and the panel's main theme
     // (which only starts over silence) never played. A chain of falls still plays out: those
     // are actions.
     unscheduleAllCallbacks();
-    ParviAudio::playEffect("sfx/cringEnd");
-    if (homeButton)
-        homeButton->runAction(eng::EaseBackIn::create(eng::MoveBy::create(kHomeBackOutTime, eng::Vec2(kHomeBackOut, 0))));
-    CustomVar::replayTo = kReplayNumber;
-    CustomVar::dis = this;
-    CustomVar::score6 = score;
-    after(kPanelDelay, [] { CustomVar::ShowResult(true); });
-}
-
-// Time-up can come in the middle of a chain, which still plays out; its last step used to
-// thaw the scene under the result panel, and the back key then left through the home route.
-// Once the round has handed over, only the panel leads on.
-void SceneBermain06MatchThree::unfreeze() {
-    if (!timeUp) SceneBase::unfreeze();
-}
-
-void SceneBermain06MatchThree::onLeave() {
-    games::leaveGame();
-}
-
-SceneBase::Route SceneBermain06MatchThree::routeFor(int code) const {
-    return code == 0 ? Route{routes::kGameSelection} : Route{};
+    handOver(true, score, kPanelDelay);
 }
 
 // --- helpers

@@ -10,19 +10,18 @@
 #include <array>
 #include <functional>
 
-#include "frame/SceneBase.h"
 #include "games/MatchThreeBoard.h"
+#include "games/MiniGame.h"
 
 namespace eng {
 class Label;
 class Sprite;
 }  // namespace eng
 
-class SceneBermain06MatchThree : public SceneBase {
+class SceneBermain06MatchThree : public MiniGame {
 public:
     static constexpr int kCells = MatchThreeBoard::kCells;
     static constexpr int kRoundSeconds = 180;
-    static constexpr int kReplayNumber = 6;
     // Tag of the selection's pulse on a monster.
     static constexpr int kPulseTag = 1;
 
@@ -73,16 +72,11 @@ protected:
     void buildContent() override;
     void playOpening() override;
     void afterOpening() override;
-    void onLeave() override;
-    void unfreeze() override;
-    Route routeFor(int code) const override;
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
 
 private:
     // An invisible stand-in for a monster, so that a slot is never empty.
     eng::Sprite* newPlaceholder();
-    // Puts a node into a slot; the placeholder it replaces leaves the scene when `dropOld`.
-    void putInSlot(int cell, eng::Sprite* node, bool dropOld);
     // Mirrors the board into the tags of the cells and of the slots.
     void syncTags();
     // Undoes the selection look of the monsters in these cells.

@@ -4,6 +4,7 @@
 #include "engine/Actions.h"
 #include "engine/web/WebView.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "promo/PromoUrls.h"
 #include "services/ParviAudio.h"
 
@@ -25,14 +26,13 @@ constexpr const char* kTouch = "sfx/touch";
 }  // namespace
 
 SceneTokoParvi::Look SceneTokoParvi::look() const {
-    const float rx = GlobalVar::relativeSize.x;
     Look page;
     page.address = kw::settings::storeServer() + "/" + promo::encodePathSegment(GlobalVar::jniGetPackageName()) +
                    "/android";
     page.headerImage = kHeaders[GlobalVar::language == 1 ? 1 : 0];
     page.loaderTint = kLoaderTint;
-    page.loaderAt = {rx + kCentreX, kLoaderY};
-    page.webCentre = {rx + kCentreX, kWebCentreY};
+    page.loaderAt = {layout::content(kCentreX), kLoaderY};
+    page.webCentre = {layout::content(kCentreX), kWebCentreY};
     page.webSize = {eng::Director::getInstance()->getVisibleSize().width, kWebHeight};
     return page;
 }

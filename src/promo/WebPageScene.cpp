@@ -8,6 +8,7 @@
 #include "engine/net/Net.h"
 #include "engine/web/WebView.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "frame/Routes.h"
 #include "services/ParviAudio.h"
@@ -31,7 +32,6 @@ constexpr float kReloadRightX = 980, kReloadY = 726;  // from 2 x the layout mar
 
 void WebPageScene::buildContent() {
     ParviAds::hideBanner();
-    const float rx = GlobalVar::relativeSize.x;
     Look page = look();
 
     auto* white = eng::LayerColor::create(eng::Color4B(255, 255, 255, 255));
@@ -40,7 +40,7 @@ void WebPageScene::buildContent() {
 
     header = eng::Sprite::create(page.headerImage);
     if (header) {
-        header->setPosition(rx + kHeaderX, kHeaderY);
+        header->setPosition(layout::content(kHeaderX), kHeaderY);
         addChild(header, kHeaderZ);
     }
 
@@ -64,7 +64,7 @@ void WebPageScene::buildContent() {
         eng::log("%s: the close button %s could not be built; the back key still leaves", getTypeName(), kCloseImage);
     }
     if (reloadButton) {
-        reloadButton->setPosition(2 * rx + kReloadRightX, kReloadY);
+        reloadButton->setPosition(layout::fromRightEdge(kReloadRightX), kReloadY);
         menu->addChild(reloadButton);
     } else {
         eng::log("%s: the reload button %s could not be built", getTypeName(), kReloadImage);

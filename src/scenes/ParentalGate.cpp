@@ -3,7 +3,7 @@
 #include "engine/Random.h"
 
 std::array<int, ParentalGate::kPlaces> ParentalGate::drawQuestion(const Draw& draw) {
-    auto roll = [&draw] { return draw ? draw(1, kColours) : eng::randomInt(1, kColours); };
+    auto roll = [&draw] { return draw(1, kColours); };
     std::array<int, kPlaces> q{};
     for (int& c : q) c = roll();
     while (q[0] == q[1]) q[0] = roll();

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 
+#include "frame/RandomSource.h"
+
 class ParentalGate {
 public:
     static constexpr int kPlaces = 3;
@@ -16,7 +18,7 @@ public:
 
     // Where question colours come from: a uniform int in [lo, hi]. The default draws from the
     // engine's shared random engine.
-    using Draw = std::function<int(int lo, int hi)>;
+    using Draw = RandomSource;
 
     // Three colours 1..5 drawn in place order; then the first is drawn again while it equals the
     // second, so the first two always differ (the third may repeat either).

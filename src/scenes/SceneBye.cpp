@@ -4,6 +4,7 @@
 #include "engine/Layer.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "services/ParviAudio.h"
 #include "spine/SkeletonAnimation.h"
 
@@ -38,7 +39,7 @@ void SceneBye::buildContent() {
         eng::log("SceneBye: the farewell skeleton %s is missing", kFarewellJson);
         return;
     }
-    farewell->setPosition(GlobalVar::relativeSize.x + kFarewellX, kFarewellY);
+    farewell->setPosition(layout::content(kFarewellX), kFarewellY);
     farewell->setAnimation(0, kFarewellAnimation, true);
     addChild(farewell);
 }

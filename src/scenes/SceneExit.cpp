@@ -6,6 +6,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "promo/LinkGate.h"
 #include "scenes/ScenePieces.h"
@@ -51,7 +52,7 @@ constexpr int kMarkerZ = 100;
 
 constexpr const char* kTouchSound = "sfx/touch";
 
-float cx(float x) { return GlobalVar::relativeSize.x + x; }
+float cx(float x) { return layout::content(x); }
 
 eng::Sprite* placedSprite(const std::string& name, eng::Vec2 at) {
     return scenes::placedPicture("SceneExit", name, at);

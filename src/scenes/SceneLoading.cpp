@@ -4,6 +4,7 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Sprite.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "scenes/ScenePieces.h"
 
 KW_SCENE(SceneLoading);
@@ -25,7 +26,7 @@ const Placed kText{"TextLoading.png", 530, 220};
 const Placed kTitle{"Title.png", 512, 389};
 
 eng::Sprite* picture(const Placed& p) {
-    return scenes::placedPicture("SceneLoading", p.frame, {GlobalVar::relativeSize.x + p.x, p.y});
+    return scenes::placedPicture("SceneLoading", p.frame, {layout::content(p.x), p.y});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "promo/LinkGate.h"
 #include "promo/ParviInternalAds.h"
@@ -163,7 +164,6 @@ void SceneMenu::buildContent() {
 
     if ((foreground = picture(kForegroundFrame, kForegroundAt))) addChild(foreground);
 
-    const float rx = GlobalVar::relativeSize.x;
     playButton = twoImageButton("ButtonPlay1.png", "ButtonPlay2.png", [this](eng::Ref* s) { ButtonPlayCallback(s); });
     // Each state in a statement of its own: as two arguments, the compilers built them in
     // opposite orders and the traces of one seed differed.
@@ -180,13 +180,13 @@ void SceneMenu::buildContent() {
         playButton->setScale(0);
     }
     if (musicSwitch) {
-        musicSwitch->setPosition(rx + kRightColumnX, kMusicY);
+        musicSwitch->setPosition(layout::content(kRightColumnX), kMusicY);
         menu->addChild(musicSwitch);
     } else {
         eng::log("SceneMenu: the music switch could not be built");
     }
     if (settingsButton) {
-        settingsButton->setPosition(rx + kRightColumnX, kSettingsY);
+        settingsButton->setPosition(layout::content(kRightColumnX), kSettingsY);
         menu->addChild(settingsButton);
     }
 }
@@ -200,7 +200,7 @@ eng::SkeletonAnimation* SceneMenu::buildCharacter(int c) {
         return nullptr;
     }
     s->setAnimation(0, ch.idle, true);
-    s->setPosition(GlobalVar::relativeSize.x + ch.position.x, ch.position.y);
+    s->setPosition(layout::content(ch.position.x), ch.position.y);
     s->setScale(0);
     s->runAction(eng::EaseBackOut::create(eng::ScaleTo::create(kGrowTime, ch.mirrored ? -1.0f : 1.0f, 1.0f)));
     characters[static_cast<size_t>(c)] = s;
@@ -228,8 +228,7 @@ void SceneMenu::afterLayout() {
         for (eng::Node* n : {static_cast<eng::Node*>(title), static_cast<eng::Node*>(characters[kCloud])})
             if (n) n->setPositionX(n->getPositionX() + kTabletShift);
     }
-    const float rx = GlobalVar::relativeSize.x;
-    ParviInternalAds::addSideAds(this, eng::Vec2(2 * rx + kSideAdsStoreX, kSideAdsStoreY), kSideAdsZ, kSideAdsType);
+    ParviInternalAds::addSideAds(this, eng::Vec2(layout::fromRightEdge(kSideAdsStoreX), kSideAdsStoreY), kSideAdsZ, kSideAdsType);
     if (linkgate::comebackFor(getTypeName()) == linkgate::Comeback::ExitDialog) reopenExitDialog();
 }
 

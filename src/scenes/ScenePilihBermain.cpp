@@ -9,21 +9,6 @@
 
 KW_SCENE(ScenePilihBermain);
 
-const std::array<ScenePilihBermain::Game, routes::kGameCount> ScenePilihBermain::kGames = {{
-    {"ButtonBermain01MagicGarden1.png", "ButtonBermain01MagicGarden2.png", "sfx/title_bermain_magic_garden",
-     {1282, 507}, {232, 507}, 0.1f},
-    {"ButtonBermain02MagicWaterPark1.png", "ButtonBermain02MagicWaterPark2.png", "sfx/title_bermain_magic_water_park",
-     {1209, 507}, {509, 507}, 0.3f},
-    {"ButtonBermain03MagicField1.png", "ButtonBermain03MagicField2.png", "sfx/title_bermain_magic_field",
-     {1232, 507}, {782, 507}, 0.5f},
-    {"ButtonBermain04QualityControl1.png", "ButtonBermain04QualityControl2.png", "sfx/title_bermain_quality_control",
-     {-218, 262}, {232, 262}, 0.5f},
-    {"ButtonBermain05InsectAttack1.png", "ButtonBermain05InsectAttack2.png", "sfx/title_bermain_insect_attack",
-     {-191, 262}, {509, 262}, 0.3f},
-    {"ButtonBermain06MatchThree1.png", "ButtonBermain06MatchThree2.png", "sfx/title_bermain_match_three",
-     {-268, 262}, {782, 262}, 0.1f},
-}};
-
 namespace {
 
 // --- tuning
@@ -32,8 +17,6 @@ const eng::Vec2 kHomeStart{-40, 818};
 const eng::Vec2 kHomeEnd{70, 708};
 constexpr double kSlideTime = 0.5;
 constexpr double kHomeDelay = 0.5;
-
-const ScenePilihBermain::Game& gameOf(int n) { return ScenePilihBermain::kGames[static_cast<size_t>(n - 1)]; }
 
 }  // namespace
 
@@ -46,19 +29,9 @@ void ScenePilihBermain::buildContent() {
         addChild(background);
     }
 
-    using Callback = void (ScenePilihBermain::*)(eng::Ref*);
-    static constexpr Callback kCallbacks[routes::kGameCount] = {
-        &ScenePilihBermain::ButtonBermain01MagicGardenCallback,
-        &ScenePilihBermain::ButtonBermain02MagicWaterParkCallback,
-        &ScenePilihBermain::ButtonBermain03MagicFieldCallback,
-        &ScenePilihBermain::ButtonBermain04QualityControlCallback,
-        &ScenePilihBermain::ButtonBermain05InsectAttackCallback,
-        &ScenePilihBermain::ButtonBermain06MatchThreeCallback,
-    };
     for (size_t i = 0; i < kGames.size(); ++i) {
-        const Game& g = kGames[i];
-        Callback cb = kCallbacks[i];
-        auto* button = twoImageButton(g.normalImage, g.pressedImage, [this, cb](eng::Ref* s) { (this->*cb)(s); });
+        const minigames::Game& g = kGames[i];
+        auto* button = twoImageButton(g.normalImage, g.pressedImage, [this, n = g.number](eng::Ref*) { chooseGame(n); });
         gameButtons[i] = button;
         if (!button) continue;
         button->setPosition(g.start);
@@ -123,7 +96,7 @@ void ScenePilihBermain::onLeave() {
         ParviAudio::stopBackgroundMusic();
         ParviAudio::playGameTheme(1, 2);
     }
-    if (goTo >= 1 && goTo <= routes::kGameCount) ParviAudio::playEffect(gameOf(goTo).titleSound);
+    if (const minigames::Game* g = minigames::find(goTo)) ParviAudio::playEffect(g->titleSound);
 }
 
 SceneBase::Route ScenePilihBermain::routeFor(int code) const {

@@ -15,17 +15,10 @@ class ScenePilihBermain : public SceneBase {
 public:
     KW_SCENE_MEMBERS;
 
-    // One entry per mini-game, numbered 1..6 as their goTo codes (their scenes: routes::kGames).
-    struct Game {
-        const char* normalImage;
-        const char* pressedImage;
-        const char* titleSound;
-        eng::Vec2 start, end;
-        float delay;  // before the entrance move
-    };
-    static const std::array<Game, routes::kGameCount> kGames;
+    // The buttons, in slot order: the rows of the game table.
+    static constexpr const std::array<minigames::Game, minigames::kCount>& kGames = minigames::kGames;
 
-    // Button callbacks, in slot order.
+    // Button callbacks of the first six slots (each opens its game, as the buttons do).
     virtual void ButtonBermain01MagicGardenCallback(eng::Ref* sender);
     virtual void ButtonBermain02MagicWaterParkCallback(eng::Ref* sender);
     virtual void ButtonBermain03MagicFieldCallback(eng::Ref* sender);
@@ -43,6 +36,6 @@ protected:
     void onLeave() override;
     Route routeFor(int code) const override;
 
-private:
+    // What a game button does: opens game n, unless frozen.
     void chooseGame(int n);
 };

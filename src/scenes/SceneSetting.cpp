@@ -8,6 +8,7 @@
 #include "engine/Sprite.h"
 #include "engine/Trace.h"
 #include "frame/GlobalVar.h"
+#include "frame/Layout.h"
 #include "frame/ParviRes.h"
 #include "scenes/ScenePieces.h"
 #include "services/ParviAudio.h"
@@ -122,7 +123,7 @@ void SceneSetting::afterLayout() {
     }
     versionLabel->enableOutline(eng::Color4B(0, 0, 0, 255), kVersionOutline);
     const eng::Size s = versionLabel->getContentSize();
-    versionLabel->setPosition(1024 + 2 * GlobalVar::relativeSize.x - s.width / 2 - s.height / 2, s.height / 2);
+    versionLabel->setPosition(layout::fromRightEdge(1024) - s.width / 2 - s.height / 2, s.height / 2);
     addChild(versionLabel);
 }
 

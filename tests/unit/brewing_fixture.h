@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/EventDispatcher.h"
+#include "engine/Sprite.h"
 #include "frame_fixture.h"
 #include "games/BrewingScene.h"
 #include "spine/SkeletonAnimation.h"

@@ -18,7 +18,7 @@ using Round = BrewingRound;
 // Hands out the given values in order, checking each against the range asked for.
 struct Script {
     std::deque<int> values;
-    Round::Draw draw() {
+    RandomSource draw() {
         return [this](int lo, int hi) {
             EXPECT_FALSE(values.empty()) << "more draws than scripted";
             if (values.empty()) return lo;

@@ -12,7 +12,9 @@
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
+#include "frame/GameTable.h"
 #include "frame/SceneBase.h"
+#include "games/MiniGame.h"
 #include "frame_fixture.h"
 #include "services/CustomVar.h"
 #include "services/ParviAudio.h"
@@ -28,10 +30,8 @@ class SceneFrameProbe : public SceneBase {
 public:
     KW_SCENE_MEMBERS;
 
-    // How long the opening keeps the scene frozen (0: input opens at once), and whether the
-    // music keeper runs; set before scene().
+    // How long the opening keeps the scene frozen (0: input opens at once); set before scene().
     static inline float openingDelay = 0;
-    static inline bool keepsMusic = false;
 
     Sprite* background = nullptr;
     Sprite* pinned = nullptr;
@@ -68,10 +68,6 @@ protected:
         }
         after(openingDelay, [this] { afterOpening(); });
     }
-    void afterOpening() override {
-        SceneBase::afterOpening();
-        if (keepsMusic) startMusicKeeper();
-    }
     Route routeFor(int code) const override {
         if (code == 0) return {"SceneFrameProbe"};
         if (code == 2) return {"SceneFrameProbe", 0};
@@ -88,11 +84,37 @@ protected:
 };
 KW_SCENE(SceneFrameProbe);
 
+// A mini-game with nothing of its own: a home button, the music keeper from the end of its
+// opening, and its phases driven by the test.
+class SceneMiniGameProbe : public MiniGame {
+public:
+    KW_SCENE_MEMBERS;
+    int closings = 0;
+    using MiniGame::enterPhase;
+    using MiniGame::handOver;
+    using MiniGame::unfreeze;
+
+protected:
+    void buildContent() override { addHomeButton(Vec2(70, 708)); }
+    void playOpening() override {
+        enterPhase(Phase::Opening);
+        after(0.2, [this] { afterOpening(); });
+    }
+    void afterOpening() override {
+        MiniGame::afterOpening();
+        startMusicKeeper();
+    }
+    void playClosing() override {
+        ++closings;
+        enterPhase(Phase::Closing);
+    }
+};
+KW_SCENE(SceneMiniGameProbe);
+
 class SceneFrameTest : public FrameTest {
 protected:
     void TearDown() override {
         SceneFrameProbe::openingDelay = 0;
-        SceneFrameProbe::keepsMusic = false;
         FrameTest::TearDown();
     }
     // Runs a new probe scene as the only one and returns its layer.
@@ -242,14 +264,16 @@ TEST_F(SceneFrameTest, LayerClaimsTouchesOnItsOwnGround) {
 }
 
 TEST_F(SceneFrameTest, MusicKeeperBringsAGameThemeBackEveryHalfSecondUnlessMusicIsOff) {
-    SceneFrameProbe::keepsMusic = true;
     for (bool musicOn : {true, false}) {
         SCOPED_TRACE(musicOn);
         ParviAudio::setMusicEnabled(musicOn);
         ParviAudio::stopBackgroundMusic();
         auto& lines = captureTrace();
         lines.clear();
-        runProbe();
+        Scene* scene = SceneMiniGameProbe::scene();
+        director()->replaceScene(scene);
+        frame();
+        frames(11);  // the opening
         double t0 = director()->getTotalTime();
         frames(29);
         EXPECT_TRUE(linesWith(lines, {"\"op\":\"playMusic\""}).empty());
@@ -267,6 +291,77 @@ TEST_F(SceneFrameTest, MusicKeeperBringsAGameThemeBackEveryHalfSecondUnlessMusic
         frames(31);
         EXPECT_EQ(linesWith(lines, {"\"op\":\"playMusic\""}).size(), 2u);
     }
+}
+
+// Opening and busy steps thaw; a closing or a round handed to the panel stays frozen whatever
+// step ends later. Home leaves once, and the hand-over does not outlive the layer.
+TEST_F(SceneFrameTest, MiniGamePhasesThawOnlyWhilePlayingAndHomeLeavesOnce) {
+    using Phase = MiniGame::Phase;
+    struct Case {
+        Phase from;
+        bool thaws;
+    };
+    for (Case c : {Case{Phase::Opening, true}, Case{Phase::Busy, true}, Case{Phase::Closing, false},
+                   Case{Phase::HandedOver, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.from));
+        Scene* scene = SceneMiniGameProbe::scene();
+        director()->replaceScene(scene);
+        frame();
+        auto* g = dynamic_cast<SceneMiniGameProbe*>(scene->getChildByTag(SceneBase::kLayerTag));
+        ASSERT_NE(g, nullptr);
+        g->enterPhase(c.from);
+        EXPECT_TRUE(g->freeze);
+        g->unfreeze();
+        EXPECT_EQ(g->freeze, !c.thaws);
+        EXPECT_EQ(g->phase(), c.thaws ? Phase::Playing : c.from);
+        g->enterPhase(Phase::Busy);  // a chain that ends later
+        g->unfreeze();
+        EXPECT_EQ(g->freeze, !c.thaws);
+    }
+
+    Scene* scene = SceneMiniGameProbe::scene();
+    director()->replaceScene(scene);
+    frame();
+    auto* g = dynamic_cast<SceneMiniGameProbe*>(scene->getChildByTag(SceneBase::kLayerTag));
+    ASSERT_NE(g, nullptr);
+    g->ButtonHomeCallback(nullptr);
+    EXPECT_EQ(g->closings, 0) << "home waits for the opening";
+    frames(13);
+    ASSERT_FALSE(g->freeze);
+    g->ButtonHomeCallback(nullptr);
+    g->ButtonHomeCallback(nullptr);
+    EXPECT_EQ(g->closings, 1);
+
+    Scene* next = SceneMiniGameProbe::scene();
+    director()->replaceScene(next);
+    frame();
+    auto* h = dynamic_cast<SceneMiniGameProbe*>(next->getChildByTag(SceneBase::kLayerTag));
+    ASSERT_NE(h, nullptr);
+    h->handOver(false);
+    EXPECT_EQ(CustomVar::dis, h);
+    EXPECT_TRUE(h->freeze);
+    director()->replaceScene(SceneFrameProbe::scene());
+    frames(3);
+    EXPECT_EQ(CustomVar::dis, nullptr);
+}
+
+// Every row opens a scene of this build, found again by its class name; play-again enters
+// games 1 to 4 at once and the later ones through the fade; the brewing games keep the two
+// first-play flags under their settings keys.
+TEST(GameTable, EveryRowOpensARegisteredSceneAndSaysHowPlayAgainEntersIt) {
+    for (const minigames::Game& g : minigames::kGames) {
+        SCOPED_TRACE(g.scene);
+        EXPECT_TRUE(routes::available(g.scene));
+        EXPECT_EQ(minigames::findScene(g.scene), &g);
+        EXPECT_EQ(routes::game(g.number), g.scene);
+        EXPECT_EQ(g.replay == minigames::Replay::Cut, g.number <= 4);
+    }
+    EXPECT_EQ(minigames::find(0), nullptr);
+    EXPECT_EQ(minigames::find(minigames::kCount + 1), nullptr);
+    EXPECT_EQ(minigames::kFirstPlaySlots, 2);
+    EXPECT_STREQ(minigames::find(1)->firstPlayKey, "FirstPlay1");
+    EXPECT_STREQ(minigames::find(2)->firstPlayKey, "FirstPlay2");
+    EXPECT_EQ(minigames::find(2)->firstPlaySlot, 1);
 }
 
 // --- GlobalVar

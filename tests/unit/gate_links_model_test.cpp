@@ -7,6 +7,7 @@
 #include "engine/Random.h"
 #include "promo/LinkGate.h"
 #include "scenes/ParentalGate.h"
+#include "support.h"
 
 namespace {
 
@@ -14,17 +15,7 @@ using Gate = ParentalGate;
 using Verdict = Gate::Verdict;
 using Colours = std::array<int, Gate::kPlaces>;
 
-Gate::Draw scripted(std::deque<int> values) {
-    return [values](int, int) mutable {
-        if (values.empty()) {
-            ADD_FAILURE() << "more draws than scripted";
-            return 1;
-        }
-        int v = values.front();
-        values.pop_front();
-        return v;
-    };
-}
+Gate::Draw scripted(std::deque<int> values) { return scriptedRandom(std::move(values)); }
 
 TEST(StrictGate, AWrongFullAnswerDrawsANewQuestionAndTheThirdEndsTheVisit) {
     // Starts with blue, red, green (1, 4, 3); each draw hands out the next question's colours.

@@ -19,7 +19,7 @@ constexpr int kAsked = 3;  // the ingredient every scripted request asks for
 
 // Creature 7, a beat of 5 s, and every ingredient request for kAsked.
 void scripted(Field& f, int beat = 5) {
-    f.setRoller([beat](int lo, int hi) {
+    f.setRandom([beat](int lo, int hi) {
         if (lo == 1 && hi == Field::kIngredients) return kAsked;
         if (lo == Field::kMinBeat) return beat;
         return 7;
@@ -319,7 +319,7 @@ TEST(MagicFieldModel, ABabysGrowthPausesItsBeatUntilTheChildIsOn) {
 TEST(MagicFieldModel, EveryBeatIsAWholeNumberOfSecondsFromFiveToTenDrawnOnce) {
     Field f;
     int asked = 0;
-    f.setRoller([&](int lo, int hi) {
+    f.setRandom([&](int lo, int hi) {
         if (lo == Field::kMinBeat) {
             EXPECT_EQ(hi, Field::kMaxBeat);
             ++asked;

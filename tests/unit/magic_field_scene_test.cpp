@@ -41,7 +41,7 @@ protected:
     }
     // Creature numbers, beats and requests from the fixture's fields.
     void scriptRolls() {
-        g->field.setRoller([this](int lo, int hi) {
+        g->field.setRandom([this](int lo, int hi) {
             if (hi == Field::kCreatures) return creature;
             if (lo == Field::kMinBeat) return beat;
             return ingredient;

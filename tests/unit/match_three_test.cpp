@@ -152,7 +152,7 @@ TEST(MatchThreeBoard, PopGravityAndRefillFromTheLowestEmptyCellUp) {
 
     std::vector<std::pair<int, int>> rolls;  // (max kind, order)
     int next = 0;
-    b.setRoller([&](int top) {
+    b.setRandom([&](int, int top) {
         rolls.push_back({top, next});
         return ++next % top + 1;
     });
@@ -214,7 +214,7 @@ TEST(MatchThreeBoard, AValidDealIsRolledAgainUntilItHoldsAGroup) {
 
     // The first two deals are checkerboards, the third holds a group.
     int rolled = 0;
-    b.setRoller([&](int) {
+    b.setRandom([&](int, int) {
         int deal = rolled / Board::kCells, cell = rolled % Board::kCells;
         ++rolled;
         if (deal < 2) return checkerboard()[static_cast<size_t>(cell)];
@@ -510,7 +510,7 @@ TEST_F(MatchThreeScene, NewMonstersFallFromAboveTheColumnIntoTheirCells) {
     k[16] = k[17] = 0;
     g->setBoard(k);
     g->board.needsValidBoard = false;
-    g->board.setRoller([](int) { return 3; });
+    g->board.setRandom([](int, int) { return 3; });
     g->generator();
     EXPECT_TRUE(g->freeze);
     EXPECT_EQ(g->board.emptyInColumn[2], 2);
@@ -550,7 +550,7 @@ TEST_F(MatchThreeScene, AMonsterStillOnItsWayIsDroppedWhenItsCellIsPoppedFirst) 
     for (int c : {54, 55, 56}) k[static_cast<size_t>(c)] = 4;  // column 9, bottom three
     g->setBoard(k);
     int rolls = 0;
-    g->board.setRoller([&](int) { return rolls++ < 3 ? 3 : 1 + rolls % 2; });
+    g->board.setRandom([&](int, int) { return rolls++ < 3 ? 3 : 1 + rolls % 2; });
     g->tapAt(g->cellPosition(54));
     g->tapAt(g->cellPosition(54));
     // The refill drops three 3s into column 9 at 0.45, 0.57 and 0.69 s; play resumes at 0.51 s.
@@ -580,7 +580,7 @@ TEST_F(MatchThreeScene, KindsAreRolledWithTheTimeLeftAtTheRollNotAtTheLanding) {
     auto* g = startGame();
     settle(g);
     g->setBoard(paintedBoard());
-    g->board.setRoller([](int top) { return top; });  // the highest kind allowed
+    g->board.setRandom([](int, int top) { return top; });  // the highest kind allowed
     g->timeLeft = 60;
     g->tapAt(g->cellPosition(42));
     g->tapAt(g->cellPosition(42));

@@ -72,7 +72,7 @@ TEST(QualityControlRound, KindsAreDrawnUniformlyFromTheSharedEngineAndRepeatWith
 
     // A roller stands in for the engine; new seeds ride, shown, with ids that never repeat.
     Round r;
-    r.setRoller([] { return kEvil; });
+    r.setRandom([](int, int) { return kEvil; });
     int first = r.spawn(), second = r.spawn();
     EXPECT_NE(first, second);
     for (int id : {first, second}) {

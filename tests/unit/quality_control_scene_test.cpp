@@ -49,7 +49,7 @@ protected:
     }
     // A new seed of this kind at the start of the road, now.
     static eng::SkeletonAnimation* spawn(Game* g, int kind) {
-        g->round.setRoller([kind] { return kind; });
+        g->round.setRandom([kind](int, int) { return kind; });
         g->generateMonsta(0);
         return g->seeds.back().get();
     }
@@ -426,7 +426,7 @@ TEST_F(QualityControlScene, TheWinEndsADragOrAReturnUnderWayAndStaysFrozen) {
 // Twenty good seeds in a row, the real spawner and road, to the panel and its play again.
 TEST_F(QualityControlScene, TwentyGoodSeedsWinOnTheTwentiethAndHandOverToThePanel) {
     Game* g = startGame();
-    g->round.setRoller([] { return kGood; });
+    g->round.setRandom([](int, int) { return kGood; });
     float lastBefore = 0;
     while (g->round.phase() == Round::Phase::Playing && director()->getTotalTime() < 120) {
         lastBefore = g->progressBar->getPercentage();
