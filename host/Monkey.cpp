@@ -120,7 +120,13 @@ private:
         if (Outcome o = idle(rnd_.range(kIdleMin, kIdleMax)); o != Outcome::Next) return o;
         int roll = rnd_.range(0, 999);
         if ((roll -= kTapTarget) < 0) return tap(aim());
-        if ((roll -= kDragTarget) < 0) return drag(aim(), rnd_.range(0, 2) == 0 ? anywhere() : aim());
+        if ((roll -= kDragTarget) < 0) {
+            // Start before end: as arguments the two would be drawn in the compiler's order,
+            // which GCC makes right to left on x86-64 and left to right on ARM.
+            const eng::Vec2 from = aim();
+            const eng::Vec2 to = rnd_.range(0, 2) == 0 ? anywhere() : aim();
+            return drag(from, to);
+        }
         if ((roll -= kTapAnywhere) < 0) return tap(anywhere());
         if ((roll -= kBackKey) < 0) {
             ex_.backKey();

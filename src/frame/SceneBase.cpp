@@ -123,8 +123,11 @@ eng::Menu* SceneBase::createMenu() {
 
 eng::MenuItemSprite* SceneBase::twoImageButton(const std::string& normal, const std::string& pressed,
                                                eng::MenuItem::Callback callback) const {
-    auto* item = eng::MenuItemSprite::create(ParviRes::createSprite(normal), ParviRes::createSprite(pressed),
-                                             std::move(callback));
+    // The normal picture asked for first on every target: arguments are evaluated in an order
+    // of the compiler's choosing, which GCC makes right to left on x86-64 and left to right on ARM.
+    eng::Sprite* normalImage = ParviRes::createSprite(normal);
+    eng::Sprite* pressedImage = ParviRes::createSprite(pressed);
+    auto* item = eng::MenuItemSprite::create(normalImage, pressedImage, std::move(callback));
     if (!item) eng::log("%s: button %s could not be built", getTypeName(), normal.c_str());
     return item;
 }

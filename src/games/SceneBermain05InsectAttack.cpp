@@ -326,8 +326,12 @@ void SceneBermain05InsectAttack::bite(const Insect& insect) {
 
     if (Round::isFlyer(kind)) {
         auto retreat = eng::CallFunc::create([holder, outOfPlay] {
-            const float x = kRetreatX[eng::randomInt(0, 1)] * static_cast<float>(eng::randomInt(-1, 1));
-            const float y = kRetreatY[eng::randomInt(0, 1)] * static_cast<float>(eng::randomInt(-1, 1));
+            // One draw a statement: the two operands of * are evaluated in either order, and
+            // GCC orders them one way on x86-64 and the other on ARM.
+            const float xSize = kRetreatX[eng::randomInt(0, 1)];
+            const float x = xSize * static_cast<float>(eng::randomInt(-1, 1));
+            const float ySize = kRetreatY[eng::randomInt(0, 1)];
+            const float y = ySize * static_cast<float>(eng::randomInt(-1, 1));
             holder->runAction(eng::Spawn::create(
                 eng::Sequence::create(eng::MoveTo::create(kRetreatTime, eng::Vec2(x, y)), eng::Hide::create()),
                 eng::Sequence::create(eng::DelayTime::create(kRetreatOutOfPlay), outOfPlay())));

@@ -99,7 +99,8 @@ void burstLook(eng::ParticleSystem* p, eng::Vec2 at) {
 
 // The music switch's state: its picture for both normal and pressed.
 eng::MenuItemSprite* switchState(const char* frame) {
-    return eng::MenuItemSprite::create(ParviRes::createSprite(frame), ParviRes::createSprite(frame));
+    eng::Sprite* normal = ParviRes::createSprite(frame);  // one request after the other on every target
+    return eng::MenuItemSprite::create(normal, ParviRes::createSprite(frame));
 }
 
 }  // namespace
@@ -162,8 +163,9 @@ void SceneMenu::buildContent() {
 
     const float rx = GlobalVar::relativeSize.x;
     playButton = twoImageButton("ButtonPlay1.png", "ButtonPlay2.png", [this](eng::Ref* s) { ButtonPlayCallback(s); });
-    musicSwitch = eng::MenuItemToggle::createWithCallback([this](eng::Ref* s) { ButtonMusikCallback(s); },
-                                                          switchState("ButtonMusic1.png"), switchState("ButtonMusic2.png"));
+    eng::MenuItemSprite* musicOn = switchState("ButtonMusic1.png");  // on first, whatever the target
+    eng::MenuItemSprite* musicOff = switchState("ButtonMusic2.png");
+    musicSwitch = eng::MenuItemToggle::createWithCallback([this](eng::Ref* s) { ButtonMusikCallback(s); }, musicOn, musicOff);
     settingsButton =
         twoImageButton("ButtonSetting1.png", "ButtonSetting2.png", [this](eng::Ref* s) { ButtonParentCallback(s); });
     if (musicSwitch && !ParviAudio::isMusicEnabled()) musicSwitch->setSelectedIndex(1);

@@ -146,11 +146,14 @@ void CustomVar::ShowResult(bool withScore) {
     Sprite* middle = addSprite(layer, "Result/Hiasan2.png", Vec2(rx + 523, 891), 20);
     Sprite* right = addSprite(layer, "Result/Hiasan3.png", Vec2(rx + 758, 839), 20);
 
-    auto* menuButton = MenuItemSprite::create(ParviRes::createSprite("ButtonMenu1.png"),
-                                              ParviRes::createSprite("ButtonMenu2.png"), &CustomVar::ButtonMenuCallback);
-    auto* playButton =
-        MenuItemSprite::create(ParviRes::createSprite("ButtonPlayAgain1.png"),
-                               ParviRes::createSprite("ButtonPlayAgain2.png"), &CustomVar::ButtonPlayAgainCallback);
+    // Each picture in a statement of its own, so that they are asked for in this order on every
+    // target (GCC evaluates arguments right to left on x86-64, left to right on ARM).
+    Sprite* menuNormal = ParviRes::createSprite("ButtonMenu1.png");
+    Sprite* menuPressed = ParviRes::createSprite("ButtonMenu2.png");
+    auto* menuButton = MenuItemSprite::create(menuNormal, menuPressed, &CustomVar::ButtonMenuCallback);
+    Sprite* againNormal = ParviRes::createSprite("ButtonPlayAgain1.png");
+    Sprite* againPressed = ParviRes::createSprite("ButtonPlayAgain2.png");
+    auto* playButton = MenuItemSprite::create(againNormal, againPressed, &CustomVar::ButtonPlayAgainCallback);
     for (auto [button, x] : {std::pair{menuButton, rx + kMenuButtonX}, std::pair{playButton, rx + kPlayButtonX}}) {
         if (!button) continue;
         button->setPosition(x, kStartY);
