@@ -6,3 +6,6 @@ set(KW_CROSS_QEMU qemu-arm)
 set(KW_TEST_LABEL armhf)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+# GCC notes on every std::map iterator passed by value that its calling convention changed in
+# GCC 7.1; everything here is built by one compiler, so the notes say nothing.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
