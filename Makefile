@@ -6,7 +6,7 @@ ifeq ($(WERROR),1)
 CMAKE_ARGS += -DKW_WERROR=ON
 endif
 
-.PHONY: all setup configure build play test bench shots gallery clean
+.PHONY: all setup configure build play test bench arm shots gallery clean
 
 all: build
 
@@ -19,7 +19,9 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+# Only the runner (and the kit it loads): the tests and benchmarks wait for `make test`.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kiwadorin
 	@scripts/play.sh $(BUILD)
 
 test: build
@@ -28,6 +30,12 @@ test: build
 # Each benchmark in a process of its own; BENCH_CPU=N pins them all to CPU N.
 bench: build
 	@BENCH_CPU=$(BENCH_CPU) bench/run.sh $(BUILD)/bench/kw_bench
+
+# The ARM cross builds (build-arm64, build-armhf) and their tests under qemu-user, their traces
+# compared with this machine's runner.
+arm: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kiwadorin
+	@JOBS=$(JOBS) BUILD=$(BUILD) CMAKE_ARGS="$(CMAKE_ARGS)" scripts/arm.sh
 
 # Rewrites the reference shots in tests/shots/ from the current build: only on purpose.
 shots: build
@@ -40,4 +48,4 @@ gallery:
 	@scripts/shots.sh $(BUILD) gallery
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-arm64 build-armhf

@@ -28,7 +28,7 @@ std::string modulePath() {
 
 const WindowApi* loadModule(std::string& why) {
 #ifndef KW_WINDOW_MODULE
-    why = "this runner was built without its window module";
+    why = "this runner is built without the renderer and its window module (KW_WINDOW=OFF)";
     return nullptr;
 #else
     const std::string path = modulePath();

@@ -1,8 +1,12 @@
 #!/bin/sh
 # Installs what the build, the tests and the runner need from Debian's packages.
 # Idempotent: packages already installed are skipped, so it costs nothing the second time.
+#   scripts/setup.sh --arm   also the ARM cross builds' toolchains, their :arm64 and :armhf
+#                            libraries and qemu-user (scripts/arm.sh)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
+arm=""
+[ "${1:-}" = "--arm" ] && arm="arm64 armhf"
 
 pkgs="build-essential cmake ninja-build pkg-config git
 libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,6 +19,13 @@ if [ -f "$here/assets/debian-packages.txt" ]; then
   pkgs="$pkgs $(grep -v '^#' "$here/assets/debian-packages.txt" | tr '\n' ' ')"
 fi
 
+# The cross builds need the target's own copy of every library the engine, the game library and
+# the unit tests link; the loader and C library under qemu come with them (libc6:arm64, :armhf).
+for a in $arm; do
+  pkgs="$pkgs qemu-user crossbuild-essential-$a"
+  for p in libfreetype-dev libpng-dev libjpeg62-turbo-dev libpugixml-dev libcurl4-openssl-dev libgtest-dev; do pkgs="$pkgs $p:$a"; done
+done
+
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -25,6 +36,9 @@ echo "setup: installing$missing"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+for a in $arm; do
+  dpkg --print-foreign-architectures | grep -qx "$a" || $SUDO dpkg --add-architecture "$a"
+done
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -105,6 +105,7 @@ TEST(NetReplay, ARecordingWhoseServerIsGoneSaysSo) {
 // The web-view stand-in draws the page's address and title, and the message box when one is up,
 // so that a shot of a page scene shows which page it is and a failed page is not a blank screen.
 TEST(WebViewStandIn, ShotsShowThePagesTitleAndTheMessageBox) {
+    if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the renderer (KW_WINDOW=OFF)";
     sim::TempDir refs;
     const std::string ref = refs.path() + "/page.png";
     // One server for every shot: its port is part of the address drawn.
@@ -137,6 +138,7 @@ TEST(WebViewStandIn, ShotsShowThePagesTitleAndTheMessageBox) {
 // A window under a virtual display, the house ads fetched from a local server while the mouse
 // plays, then the recording replayed headless.
 TEST(NetReplay, AWindowSessionWithALocalPromoServerReplaysHeadlessToTheSameTrace) {
+    if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the window (KW_WINDOW=OFF)";
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
     PromoServer promo;

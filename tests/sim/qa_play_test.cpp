@@ -41,6 +41,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // --- taps and drags by what is shown
 
 TEST(ShownNames, TheDemoScriptAndTheReadmesExamplesPlayAtThreeScreenShapes) {
+    if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the demo script takes screenshots, and the runner is built without the renderer";
     const std::string demo = slurp(std::string(KW_SOURCE_DIR) + "/scripts/demo.script");
     ASSERT_NE(demo.find("tap-on "), std::string::npos);
     // The README's examples are its ```script blocks; a first line "# --start NAME" names the scene.

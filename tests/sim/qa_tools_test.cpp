@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "sim/harness.h"
@@ -68,6 +69,12 @@ TEST(RunnerOutput, DumpAndShotWriteIntoExistingFoldersOnly) {
         EXPECT_NE(r.err.find("the folder missing/deeper does not exist"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(r.dir + "/missing"));
         sim::Result ok = sim::run({{"--start", "SceneDemo"}, std::string(cmd) + " out.file\n"});
+        if (std::string_view(cmd) == "shot" && !KW_RUNNER_DRAWS) {
+            // A runner without the renderer says so rather than writing an empty picture.
+            EXPECT_EQ(ok.status, 1);
+            EXPECT_NE(ok.err.find("without the renderer"), std::string::npos) << ok.err;
+            continue;
+        }
         EXPECT_EQ(ok.status, 0) << ok.err;
         EXPECT_TRUE(fs::exists(ok.dir + "/out.file"));
     }
@@ -245,6 +252,7 @@ TEST(RecordReplay, ARecordingIsWrittenLineByLineSoAKilledRunKeepsItsInputs) {
 
 // A window under a virtual display, played with synthetic mouse events, then replayed headless.
 TEST(RecordReplay, AWindowSessionWithTheMouseReplaysHeadlessToTheSameTrace) {
+    if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the window (KW_WINDOW=OFF)";
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
     sim::TempDir dir;
@@ -307,6 +315,7 @@ TEST(RecordReplay, AWindowSessionWithTheMouseReplaysHeadlessToTheSameTrace) {
 // the display killed) ends the run cleanly: exit 0 and a recording with its last frames, which
 // replays headless to the same trace. A press in the black bars beside the view is no touch.
 TEST(RecordReplay, AWindowTakenAwayEndsCleanlyAndKeepsItsRecording) {
+    if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the window (KW_WINDOW=OFF)";
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
     const std::string display = ":" + std::to_string(900 + ::getpid() % 400);
@@ -445,6 +454,7 @@ TEST(Monkey, ArgumentsAreChecked) {
 // --- screenshot comparison
 
 TEST(ExpectShot, PassesOnItsOwnFrameAndFailsWithAMarkedDifferenceOtherwise) {
+    if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the renderer (KW_WINDOW=OFF)";
     sim::TempDir refs;
     const std::string ref = refs.path() + "/menu.png";
     sim::Result made =

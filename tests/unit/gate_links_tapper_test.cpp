@@ -24,7 +24,13 @@ eng::Scene* emptyScene() {
     return s;
 }
 
-constexpr int kVisits = 10000;
+// Every visit in an ordinary build, whose pass-rate figures these are; where a visit costs some
+// thirty times more (the sanitizers, emulation) the build asks for a tenth, which still passes,
+// fails and closes the gate many times over.
+#ifndef KW_TAPPER_VISITS
+#define KW_TAPPER_VISITS 10000
+#endif
+constexpr int kVisits = KW_TAPPER_VISITS;
 // A persistent tapper's ceiling on one visit; an unlimited gate is passed long before it.
 constexpr long kTapCeiling = 200000;
 

@@ -12,7 +12,9 @@
 #include "engine/Label.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
+#if KW_HAVE_RENDER
 #include "engine/render/SdlAudio.h"
+#endif
 #include "frame_fixture.h"
 #include "scenes/SceneBye.h"
 #include "scenes/SceneExit.h"
@@ -554,6 +556,7 @@ TEST_F(GrownUps, AudioCallsAfterTheEndPlayNothing) {
     }
 }
 
+#if KW_HAVE_RENDER
 TEST_F(GrownUps, APauseOrResumeAfterTheEndIsHarmlessOnTheSoundDevice) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto sdl = eng::render::makeSdlAudioBackend();
@@ -572,5 +575,6 @@ TEST_F(GrownUps, APauseOrResumeAfterTheEndIsHarmlessOnTheSoundDevice) {
     EXPECT_FALSE(ParviAudio::isBackgroundMusicPlaying());
     EXPECT_TRUE(director()->hasEnded());
 }
+#endif
 
 }  // namespace
