@@ -66,7 +66,7 @@ void ActionManager::drop(Element* e, Match match, bool firstOnly) {
             Action* act = a;
             empty(e, a);
             act->stop();
-            act->release();
+            releaseRemoved(act);
             if (firstOnly) break;
         }
     }
@@ -100,7 +100,7 @@ void ActionManager::removeAction(Action* action) {
             if (a == action) {
                 empty(e, a);
                 action->stop();
-                action->release();
+                releaseRemoved(action);
                 if (!updating_) sweep();
                 return;
             }
@@ -172,14 +172,17 @@ void ActionManager::update(float dt) {
         for (uint32_t j = 0; j < m; ++j) {
             Action* a = e->slots[j];
             if (!a) continue;
-            a->retain();  // the action may be removed by what it does
+            // The action may be removed by what it does: releaseRemoved() keeps it alive.
+            advancing_ = a;
             a->advance(dt);
-            if (a->isDone() && e->slots[j] == a) {
+            advancing_ = nullptr;
+            if (advancingDrops_ != 0) {
+                for (; advancingDrops_ != 0; --advancingDrops_) a->release();
+            } else if (a->isDone() && e->slots[j] == a) {
                 empty(e, e->slots[j]);
                 a->stop();
                 a->release();
             }
-            a->release();
             if (e->paused) break;
         }
     }
