@@ -206,7 +206,13 @@ protected:
     size_t capacity_ = 0;
     mutable std::vector<Particle> drawn_;  // what getParticles() hands out
     Pcg32 random_;
+    struct Move {
+        int to, from;
+    };
+    std::vector<Move> moves_;  // removeDead()'s copies, kept for their storage
     bool accelerated_ = false;  // a live particle has radial or tangential acceleration
+    bool sizing_ = false;       // a live particle's size changes
+    bool spinning_ = false;     // a live particle's rotation changes (or is -0)
     bool removing_ = false;
 };
 

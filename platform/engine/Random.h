@@ -29,9 +29,11 @@ public:
         state_ += s;
         next();
     }
+    // Moves on one draw without working out its value.
+    void discard() { state_ = state_ * kMultiplier + kIncrement; }
     uint32_t next() {
         uint64_t old = state_;
-        state_ = old * 6364136223846793005ULL + kIncrement;
+        state_ = old * kMultiplier + kIncrement;
         auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
         auto rot = static_cast<uint32_t>(old >> 59u);
         return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
@@ -42,6 +44,7 @@ public:
     float signedUnit() { return unit() * 2.0f - 1.0f; }
 
 private:
+    static constexpr uint64_t kMultiplier = 6364136223846793005ULL;
     static constexpr uint64_t kIncrement = 1442695040888963407ULL;
     uint64_t state_ = 0;
 };
