@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Actions.h"
 #include "engine/Node.h"
 
 namespace eng {
@@ -174,7 +175,8 @@ void ActionManager::update(float dt) {
             if (!a) continue;
             // The action may be removed by what it does: releaseRemoved() keeps it alive.
             advancing_ = a;
-            a->advance(dt);
+            if (a->isForeverSequence()) static_cast<RepeatForever*>(a)->advanceSequence(dt);
+            else a->advance(dt);
             advancing_ = nullptr;
             if (advancingDrops_ != 0) {
                 for (; advancingDrops_ != 0; --advancingDrops_) a->release();

@@ -44,6 +44,8 @@ public:
     // An interval whose advance() is ActionInterval's own: composites step such members
     // through advanceInterval() (most members of a sequence are such).
     bool isPlainInterval() const { return plainInterval_; }
+    // A RepeatForever of exactly a Sequence: the manager steps it without a virtual call.
+    bool isForeverSequence() const { return foreverSequence_; }
 
 protected:
     Action() = default;
@@ -52,6 +54,7 @@ protected:
     int tag_ = INVALID_TAG;
     bool done_ = false;
     bool plainInterval_ = false;  // set by ActionInterval, cleared again by every interval that overrides advance()
+    bool foreverSequence_ = false;  // set by RepeatForever
 };
 
 class FiniteTimeAction : public Action {

@@ -844,6 +844,7 @@ bool RepeatForever::init(FiniteTimeAction* action) {
     }
     hold(action);
     if (typeid(*action) == typeid(Sequence)) sequence_ = static_cast<Sequence*>(action);
+    foreverSequence_ = sequence_ != nullptr;
     return initWithDuration(std::numeric_limits<double>::infinity());
 }
 
@@ -861,15 +862,20 @@ RepeatForever* RepeatForever::reverse() const {
 double RepeatForever::advance(double dt) {
     if (!target_) return -1;
     elapsed_ += dt;
-    double left = dt;
+    double r = advanceInner(dt);
+    if (!target_ || r < 0) return -1;
+    return again(r, dt);
+}
+
+double RepeatForever::again(double r, double left) {
     for (;;) {
-        double r = advanceInner(left);
-        if (!target_ || r < 0) return -1;
         inner_->stop();
         inner_->startWithTarget(target_);
         // A pass that took no time (a zero-length action) would spin here for ever: one a frame.
         if (r >= left) return -1;
         left = r;
+        r = advanceInner(left);
+        if (!target_ || r < 0) return -1;
     }
 }
 

@@ -498,6 +498,14 @@ public:
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;
     double advance(double dt) override;
+    // advance() for a sequence inside, inline for the manager's loop.
+    double advanceSequence(double dt) {
+        if (!target_) return -1;
+        elapsed_ += dt;
+        double r = sequence_->advanceSequence(dt);
+        if (!target_ || r < 0) return -1;
+        return again(r, dt);
+    }
     void update(float) override {}
     RepeatForever() { plainInterval_ = false; }
 
@@ -505,6 +513,8 @@ private:
     double advanceInner(double dt) {
         return sequence_ ? sequence_->advanceSequence(dt) : inner_->advance(dt);
     }
+    // A pass ended with r of the frame's `left` seconds to spare: starts the next ones.
+    double again(double r, double left);
     Sequence* sequence_ = nullptr;  // the inner action when it is exactly a Sequence
 };
 
