@@ -161,12 +161,23 @@ bool ActionManager::isTargetPaused(const Node* target) const {
     return e && e->paused;
 }
 
+namespace {
+constexpr size_t kAheadElement = 6, kAheadAction = 3;
+}
+
 void ActionManager::update(float dt) {
     updating_ = true;
     // Elements and actions added during the update join the next frame. Elements are not
     // freed before the sweep, but a slot array may grow under a call: slots are read afresh.
     size_t n = elements_.size();
     for (size_t i = 0; i < n; ++i) {
+        // Each target's actions are a chain of loads from other blocks: ask for the next
+        // targets' blocks ahead (a hint only, read from blocks that are alive now).
+        if (i + kAheadElement < n) __builtin_prefetch(elements_[i + kAheadElement]);
+        if (i + kAheadAction < n) {
+            const Element* ahead = elements_[i + kAheadAction];
+            if (ahead->count != 0) __builtin_prefetch(ahead->slots[0]);
+        }
         Element* e = elements_[i];
         if (e->paused) continue;
         uint32_t m = e->count;
