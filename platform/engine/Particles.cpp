@@ -18,9 +18,14 @@ constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Each colour array moves by its change a second and stays in [0, 1].
+// Each colour array moves by its change a second and stays in [0, 1]: clamp01 written as the
+// min and max the vector unit has (the same for NaN and -0), so the loop vectorises.
 void rampClamped(float* __restrict v, const float* __restrict delta, int n, float dt) {
-    for (int i = 0; i < n; ++i) v[i] = clamp01(v[i] + delta[i] * dt);
+    for (int i = 0; i < n; ++i) {
+        float x = v[i] + delta[i] * dt;
+        float below = 1.0f < x ? 1.0f : x;
+        v[i] = below < 0.0f ? 0.0f : below;
+    }
 }
 
 void ramp(float* __restrict v, const float* __restrict delta, int n, float dt) {
@@ -112,16 +117,8 @@ void ParticleSystem::onEnter() {
 
 void ParticleSystem::emitOne(Vec2 origin) {
     const auto i = static_cast<size_t>(count_++);
-    // base + var * a draw in [-1, 1). Without variance that is the base itself (unless the base
-    // is -0, which a negative draw keeps and a positive one turns into +0): the generator then
-    // only moves on, so the stream stays the same.
-    auto vary = [this](float base, float var) {
-        if (var == 0.0f && base == base && !std::signbit(base)) {
-            random_.discard();
-            return base;
-        }
-        return base + var * random_.signedUnit();
-    };
+    // base + var * a draw in [-1, 1)
+    auto vary = [this](float base, float var) { return base + var * random_.signedUnit(); };
     auto set = [&](Field f, float v) { field(f)[i] = v; };
 
     float life = std::max(0.0f, vary(life_, lifeVar_));

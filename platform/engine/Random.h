@@ -29,8 +29,6 @@ public:
         state_ += s;
         next();
     }
-    // Moves on one draw without working out its value.
-    void discard() { state_ = state_ * kMultiplier + kIncrement; }
     uint32_t next() {
         uint64_t old = state_;
         state_ = old * kMultiplier + kIncrement;
