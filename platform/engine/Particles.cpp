@@ -18,14 +18,9 @@ constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Each colour array moves by its change a second and stays in [0, 1]: clamp01 written as the
-// min and max the vector unit has (the same for NaN and -0), so the loop vectorises.
+// Each colour array moves by its change a second and stays in [0, 1].
 void rampClamped(float* __restrict v, const float* __restrict delta, int n, float dt) {
-    for (int i = 0; i < n; ++i) {
-        float x = v[i] + delta[i] * dt;
-        float below = 1.0f < x ? 1.0f : x;
-        v[i] = below < 0.0f ? 0.0f : below;
-    }
+    for (int i = 0; i < n; ++i) v[i] = clamp01(v[i] + delta[i] * dt);
 }
 
 void ramp(float* __restrict v, const float* __restrict delta, int n, float dt) {
