@@ -1,6 +1,7 @@
 #include "engine/Particles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iterator>
 #include <numbers>
@@ -112,8 +113,14 @@ void ParticleSystem::onEnter() {
 
 void ParticleSystem::emitOne(Vec2 origin) {
     const auto i = static_cast<size_t>(count_++);
+    // The birth's draws, all at once (the generator runs two chains side by side); they are
+    // taken in the order below, which drawsPerBirth() counts.
+    float draws[kMaxDraws];
+    const int drawCount = drawsPerBirth();
+    random_.signedUnits(draws, drawCount);
+    int taken = 0;
     // base + var * a draw in [-1, 1)
-    auto vary = [this](float base, float var) { return base + var * random_.signedUnit(); };
+    auto vary = [&](float base, float var) { return base + var * draws[taken++]; };
     auto set = [&](Field f, float v) { field(f)[i] = v; };
 
     float life = std::max(0.0f, vary(life_, lifeVar_));
@@ -187,6 +194,16 @@ void ParticleSystem::emitOne(Vec2 origin) {
         set(MODE_C, startRadius);
         set(MODE_D, (endRadius - startRadius) / ttl);
     }
+    assert(taken == drawCount);
+}
+
+int ParticleSystem::drawsPerBirth() const {
+    // life, position x and y, eight colour components, start size, start and end spin, angle
+    int n = 15;
+    if (endSize_ != START_SIZE_EQUAL_TO_END_SIZE) ++n;
+    if (mode_ == Mode::GRAVITY) return n + 3;  // speed, radial and tangential acceleration
+    // start radius, turn per second, and the end radius unless it equals the start
+    return n + (endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS ? 2 : 3);
 }
 
 void ParticleSystem::moveParticles(float dt) {

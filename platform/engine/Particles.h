@@ -173,7 +173,9 @@ protected:
     };
     float* field(Field f) { return pool_.data() + static_cast<size_t>(f) * capacity_; }
     const float* field(Field f) const { return pool_.data() + static_cast<size_t>(f) * capacity_; }
+    static constexpr int kMaxDraws = 19;
     void emitOne(Vec2 origin);
+    int drawsPerBirth() const;  // how many draws emitOne() takes, at most kMaxDraws
     void moveParticles(float dt);
     void removeDead();
 
