@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Actions.h"
 #include "engine/Node.h"
 
 namespace eng {
@@ -66,7 +67,7 @@ void ActionManager::drop(Element* e, Match match, bool firstOnly) {
             Action* act = a;
             empty(e, a);
             act->stop();
-            act->release();
+            releaseRemoved(act);
             if (firstOnly) break;
         }
     }
@@ -100,7 +101,7 @@ void ActionManager::removeAction(Action* action) {
             if (a == action) {
                 empty(e, a);
                 action->stop();
-                action->release();
+                releaseRemoved(action);
                 if (!updating_) sweep();
                 return;
             }
@@ -160,26 +161,41 @@ bool ActionManager::isTargetPaused(const Node* target) const {
     return e && e->paused;
 }
 
+namespace {
+constexpr size_t kAheadElement = 6, kAheadAction = 3;
+}
+
 void ActionManager::update(float dt) {
     updating_ = true;
     // Elements and actions added during the update join the next frame. Elements are not
     // freed before the sweep, but a slot array may grow under a call: slots are read afresh.
     size_t n = elements_.size();
     for (size_t i = 0; i < n; ++i) {
+        // Each target's actions are a chain of loads from other blocks: ask for the next
+        // targets' blocks ahead (a hint only, read from blocks that are alive now).
+        if (i + kAheadElement < n) __builtin_prefetch(elements_[i + kAheadElement]);
+        if (i + kAheadAction < n) {
+            const Element* ahead = elements_[i + kAheadAction];
+            if (ahead->count != 0) __builtin_prefetch(ahead->slots[0]);
+        }
         Element* e = elements_[i];
         if (e->paused) continue;
         uint32_t m = e->count;
         for (uint32_t j = 0; j < m; ++j) {
             Action* a = e->slots[j];
             if (!a) continue;
-            a->retain();  // the action may be removed by what it does
-            a->advance(dt);
-            if (a->isDone() && e->slots[j] == a) {
+            // The action may be removed by what it does: releaseRemoved() keeps it alive.
+            advancing_ = a;
+            if (a->isForeverSequence()) static_cast<RepeatForever*>(a)->advanceSequence(dt);
+            else a->advance(dt);
+            advancing_ = nullptr;
+            if (advancingDrops_ != 0) {
+                for (; advancingDrops_ != 0; --advancingDrops_) a->release();
+            } else if (a->isDone() && e->slots[j] == a) {
                 empty(e, e->slots[j]);
                 a->stop();
                 a->release();
             }
-            a->release();
             if (e->paused) break;
         }
     }

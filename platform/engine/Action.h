@@ -30,7 +30,9 @@ public:
     virtual void stop();
     // Advances by dt seconds. Returns the time left over once finished (>= 0), or -1 while running.
     virtual double advance(double dt) = 0;
-    virtual bool isDone() const { return done_; }
+    // Not virtual: the manager asks every action every frame. An action that never ends
+    // (a repeat for ever) simply never sets done_.
+    bool isDone() const { return done_; }
     // Applies progress t in [0, 1] (eases may overshoot).
     virtual void update(float t);
 
@@ -42,6 +44,8 @@ public:
     // An interval whose advance() is ActionInterval's own: composites step such members
     // through advanceInterval() (most members of a sequence are such).
     bool isPlainInterval() const { return plainInterval_; }
+    // A RepeatForever of exactly a Sequence: the manager steps it without a virtual call.
+    bool isForeverSequence() const { return foreverSequence_; }
 
 protected:
     Action() = default;
@@ -50,6 +54,7 @@ protected:
     int tag_ = INVALID_TAG;
     bool done_ = false;
     bool plainInterval_ = false;  // set by ActionInterval, cleared again by every interval that overrides advance()
+    bool foreverSequence_ = false;  // set by RepeatForever
 };
 
 class FiniteTimeAction : public Action {
@@ -169,6 +174,13 @@ private:
         void compact();
     };
     Element* find(const Node* target) const;
+    // Drops the slot's reference on a removed action. The action advancing right now keeps
+    // its object until its step returns: update() releases it then, so the loop needs no
+    // reference of its own on every action every frame.
+    void releaseRemoved(Action* a) {
+        if (a == advancing_) ++advancingDrops_;
+        else a->release();
+    }
     // Nulls a slot (the action is stopped and released by the caller).
     void empty(Element* e, Action*& slot) {
         slot = nullptr;
@@ -183,6 +195,8 @@ private:
 
     std::vector<Element*> elements_;  // in order of first action, for repeatable runs
     std::unordered_map<const Node*, Element*> index_;
+    Action* advancing_ = nullptr;  // the action update() is stepping
+    uint32_t advancingDrops_ = 0;  // its references dropped while it stepped
     bool updating_ = false;
     bool emptied_ = false;
 };

@@ -18,7 +18,14 @@ namespace {
 float lerp(float a, float b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
 Vec2 lerp(Vec2 a, Vec2 b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// std::clamp(std::lround(v), 0, 255) without the library call: v + 0.5 is exact in double,
+// so truncating it rounds halves away from zero as lround does. NaN, and values past a long
+// (which lround turns into LONG_MIN), give 0 both ways.
+uint8_t toByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return v < 0x1p63f ? 255 : 0;
+    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
+}
 
 // One step of a "By" action: folds in whatever else changed the value since the last step,
 // then puts this action's offset on top. Returns the value to set.
@@ -638,12 +645,12 @@ Sequence* Sequence::reverse() const {
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     index_ = 0;
-    running_ = false;
+    setRunning(false);
 }
 
 void Sequence::stop() {
     if (running_ && index_ < actions_.size()) actions_[index_]->stop();
-    running_ = false;
+    setRunning(false);
     ActionInterval::stop();
 }
 
@@ -653,11 +660,11 @@ double Sequence::step(double dt) {
         FiniteTimeAction* a = actions_[index_];
         if (!running_) {
             a->startWithTarget(target_);
-            running_ = true;
+            setRunning(true);
         }
         double r = a->isPlainInterval() ? static_cast<ActionInterval*>(a)->advanceInterval(left) : a->advance(left);
         if (stopped() || r < 0) return -1;
-        running_ = false;
+        setRunning(false);
         a->stop();
         ++index_;
         left = r;
@@ -665,16 +672,23 @@ double Sequence::step(double dt) {
     return left;
 }
 
+double Sequence::next(double left) {
+    setRunning(false);
+    actions_[index_]->stop();
+    ++index_;
+    return step(left);
+}
+
 void Sequence::finish() {
     while (index_ < actions_.size()) {
         FiniteTimeAction* a = actions_[index_];
         if (!running_) {
             a->startWithTarget(target_);
-            running_ = true;
+            setRunning(true);
         }
         a->update(1.0f);
         if (stopped()) return;
-        running_ = false;
+        setRunning(false);
         a->stop();
         ++index_;
     }
@@ -830,6 +844,7 @@ bool RepeatForever::init(FiniteTimeAction* action) {
     }
     hold(action);
     if (typeid(*action) == typeid(Sequence)) sequence_ = static_cast<Sequence*>(action);
+    foreverSequence_ = sequence_ != nullptr;
     return initWithDuration(std::numeric_limits<double>::infinity());
 }
 
@@ -847,15 +862,20 @@ RepeatForever* RepeatForever::reverse() const {
 double RepeatForever::advance(double dt) {
     if (!target_) return -1;
     elapsed_ += dt;
-    double left = dt;
+    double r = advanceInner(dt);
+    if (!target_ || r < 0) return -1;
+    return again(r, dt);
+}
+
+double RepeatForever::again(double r, double left) {
     for (;;) {
-        double r = advanceInner(left);
-        if (!target_ || r < 0) return -1;
         inner_->stop();
         inner_->startWithTarget(target_);
         // A pass that took no time (a zero-length action) would spin here for ever: one a frame.
         if (r >= left) return -1;
         left = r;
+        r = advanceInner(left);
+        if (!target_ || r < 0) return -1;
     }
 }
 

@@ -416,7 +416,7 @@ public:
     double advanceSequence(double dt) {
         if (done_) return dt;
         elapsed_ += dt;
-        double left = Sequence::step(dt);
+        double left = plain_ ? stepPlain(dt) : Sequence::step(dt);
         if (left >= 0) done_ = true;
         return left;
     }
@@ -426,8 +426,23 @@ protected:
     void finish() override;
 
 private:
+    // The common frame: the running member is a plain interval; it goes on, or it ends and
+    // what follows takes the time it left.
+    double stepPlain(double dt) {
+        double r = plain_->advanceInterval(dt);
+        if (r < 0 || stopped()) return -1;
+        return next(r);
+    }
+    // Stops the running member, which just ended, and runs on with the time it left.
+    double next(double left);
+    void setRunning(bool running) {
+        running_ = running;
+        FiniteTimeAction* a = running ? actions_[index_] : nullptr;
+        plain_ = a && a->isPlainInterval() ? static_cast<ActionInterval*>(a) : nullptr;
+    }
     size_t index_ = 0;  // the member running or next to start
     bool running_ = false;  // actions_[index_] has been started
+    ActionInterval* plain_ = nullptr;  // actions_[index_] while running_, when a plain interval
 };
 
 class Spawn : public ActionList {
@@ -483,14 +498,23 @@ public:
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;
     double advance(double dt) override;
+    // advance() for a sequence inside, inline for the manager's loop.
+    double advanceSequence(double dt) {
+        if (!target_) return -1;
+        elapsed_ += dt;
+        double r = sequence_->advanceSequence(dt);
+        if (!target_ || r < 0) return -1;
+        return again(r, dt);
+    }
     void update(float) override {}
-    bool isDone() const override { return false; }
     RepeatForever() { plainInterval_ = false; }
 
 private:
     double advanceInner(double dt) {
         return sequence_ ? sequence_->advanceSequence(dt) : inner_->advance(dt);
     }
+    // A pass ended with r of the frame's `left` seconds to spare: starts the next ones.
+    double again(double r, double left);
     Sequence* sequence_ = nullptr;  // the inner action when it is exactly a Sequence
 };
 

@@ -1,6 +1,7 @@
 #include "engine/Particles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iterator>
 #include <numbers>
@@ -102,7 +103,7 @@ void ParticleSystem::resetSystem() {
     elapsed_ = 0;
     emitCounter_ = 0;
     count_ = 0;
-    accelerated_ = false;
+    accelerated_ = sizing_ = spinning_ = false;
 }
 
 void ParticleSystem::onEnter() {
@@ -112,16 +113,23 @@ void ParticleSystem::onEnter() {
 
 void ParticleSystem::emitOne(Vec2 origin) {
     const auto i = static_cast<size_t>(count_++);
-    auto draw = [this] { return random_.signedUnit(); };
+    // The birth's draws, all at once (the generator runs two chains side by side); they are
+    // taken in the order below, which drawsPerBirth() counts.
+    float draws[kMaxDraws];
+    const int drawCount = drawsPerBirth();
+    random_.signedUnits(draws, drawCount);
+    int taken = 0;
+    // base + var * a draw in [-1, 1)
+    auto vary = [&](float base, float var) { return base + var * draws[taken++]; };
     auto set = [&](Field f, float v) { field(f)[i] = v; };
 
-    float life = std::max(0.0f, life_ + lifeVar_ * draw());
+    float life = std::max(0.0f, vary(life_, lifeVar_));
     set(TIME_TO_LIVE, life);
     // a particle born dead still takes its draws, so the sequence does not depend on life
     float ttl = std::max(life, 1e-6f);
 
-    set(POS_X, sourcePos_.x + posVar_.x * draw());
-    set(POS_Y, sourcePos_.y + posVar_.y * draw());
+    set(POS_X, vary(sourcePos_.x, posVar_.x));
+    set(POS_Y, vary(sourcePos_.y, posVar_.y));
 
     // one draw per component, in r, g, b, a order, start colour first
     float start[4], end[4];
@@ -129,55 +137,73 @@ void ParticleSystem::emitOne(Vec2 origin) {
     const Color4F* vars[2] = {&startColorVar_, &endColorVar_};
     float* out[2] = {start, end};
     for (int k = 0; k < 2; ++k) {
-        out[k][0] = clamp01(bases[k]->r + vars[k]->r * draw());
-        out[k][1] = clamp01(bases[k]->g + vars[k]->g * draw());
-        out[k][2] = clamp01(bases[k]->b + vars[k]->b * draw());
-        out[k][3] = clamp01(bases[k]->a + vars[k]->a * draw());
+        out[k][0] = clamp01(vary(bases[k]->r, vars[k]->r));
+        out[k][1] = clamp01(vary(bases[k]->g, vars[k]->g));
+        out[k][2] = clamp01(vary(bases[k]->b, vars[k]->b));
+        out[k][3] = clamp01(vary(bases[k]->a, vars[k]->a));
     }
     for (int c = 0; c < 4; ++c) {
         set(static_cast<Field>(RED + c), start[c]);
         set(static_cast<Field>(DELTA_RED + c), (end[c] - start[c]) / ttl);
     }
 
-    float startSize = std::max(0.0f, startSize_ + startSizeVar_ * draw());
+    float startSize = std::max(0.0f, vary(startSize_, startSizeVar_));
     set(SIZE, startSize);
     if (endSize_ == START_SIZE_EQUAL_TO_END_SIZE) {
         set(DELTA_SIZE, 0);
     } else {
-        float endSize = std::max(0.0f, endSize_ + endSizeVar_ * draw());
-        set(DELTA_SIZE, (endSize - startSize) / ttl);
+        float endSize = std::max(0.0f, vary(endSize_, endSizeVar_));
+        float delta = (endSize - startSize) / ttl;
+        set(DELTA_SIZE, delta);
+        if (delta != 0) sizing_ = true;
     }
 
-    float startSpin = startSpin_ + startSpinVar_ * draw();
-    float endSpin = endSpin_ + endSpinVar_ * draw();
+    float startSpin = vary(startSpin_, startSpinVar_);
+    float endSpin = vary(endSpin_, endSpinVar_);
+    float spin = (endSpin - startSpin) / ttl;
     set(ROTATION, startSpin);
-    set(DELTA_ROTATION, (endSpin - startSpin) / ttl);
+    set(DELTA_ROTATION, spin);
+    // adding a zero change would also turn -0 into +0 (and NaN stays NaN either way)
+    if (spin != 0 || std::signbit(startSpin)) spinning_ = true;
 
     set(ORIGIN_X, origin.x);
     set(ORIGIN_Y, origin.y);
 
-    float a = (angle_ + angleVar_ * draw()) * kDegToRad;
+    float a = vary(angle_, angleVar_) * kDegToRad;
     if (mode_ == Mode::GRAVITY) {
-        float speed = speed_ + speedVar_ * draw();
+        float speed = vary(speed_, speedVar_);
         Vec2 dir = Vec2(std::cos(a), std::sin(a)) * speed;
-        float radial = radialAccel_ + radialAccelVar_ * draw();
-        float tangential = tangentialAccel_ + tangentialAccelVar_ * draw();
+        float radial = vary(radialAccel_, radialAccelVar_);
+        float tangential = vary(tangentialAccel_, tangentialAccelVar_);
         set(MODE_A, dir.x);
         set(MODE_B, dir.y);
         set(MODE_C, radial);
         set(MODE_D, tangential);
         if (radial != 0 || tangential != 0) accelerated_ = true;
-        if (rotationIsDir_) set(ROTATION, -std::atan2(dir.y, dir.x) / kDegToRad);
+        if (rotationIsDir_) {
+            set(ROTATION, -std::atan2(dir.y, dir.x) / kDegToRad);
+            spinning_ = true;
+        }
     } else {
-        float startRadius = startRadius_ + startRadiusVar_ * draw();
+        float startRadius = vary(startRadius_, startRadiusVar_);
         float endRadius = endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS
                               ? startRadius
-                              : endRadius_ + endRadiusVar_ * draw();
+                              : vary(endRadius_, endRadiusVar_);
         set(MODE_A, a);
-        set(MODE_B, (rotatePerSecond_ + rotatePerSecondVar_ * draw()) * kDegToRad);
+        set(MODE_B, vary(rotatePerSecond_, rotatePerSecondVar_) * kDegToRad);
         set(MODE_C, startRadius);
         set(MODE_D, (endRadius - startRadius) / ttl);
     }
+    assert(taken == drawCount);
+}
+
+int ParticleSystem::drawsPerBirth() const {
+    // life, position x and y, eight colour components, start size, start and end spin, angle
+    int n = 15;
+    if (endSize_ != START_SIZE_EQUAL_TO_END_SIZE) ++n;
+    if (mode_ == Mode::GRAVITY) return n + 3;  // speed, radial and tangential acceleration
+    // start radius, turn per second, and the end radius unless it equals the start
+    return n + (endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS ? 2 : 3);
 }
 
 void ParticleSystem::moveParticles(float dt) {
@@ -219,25 +245,35 @@ void ParticleSystem::moveParticles(float dt) {
     }
 
     for (int c = 0; c < 4; ++c) rampClamped(field(static_cast<Field>(RED + c)), field(static_cast<Field>(DELTA_RED + c)), n, dt);
-    rampAboveZero(field(SIZE), field(DELTA_SIZE), n, dt);
-    ramp(field(ROTATION), field(DELTA_ROTATION), n, dt);
+    // Sizes are born >= +0 and a zero change times a finite dt leaves them as they are; so it
+    // does rotations not born -0.
+    const bool finite = std::isfinite(dt);
+    if (sizing_ || !finite) rampAboveZero(field(SIZE), field(DELTA_SIZE), n, dt);
+    if (spinning_ || !finite) ramp(field(ROTATION), field(DELTA_ROTATION), n, dt);
 }
 
 void ParticleSystem::removeDead() {
-    const float* ttl = field(TIME_TO_LIVE);
+    // The last live particle takes a dead one's place (the order of particles carries no
+    // meaning). The moves are worked out on the time-to-live array alone, then made field by
+    // field: the same copies in the same order, one array at a time.
+    float* ttl = field(TIME_TO_LIVE);
+    moves_.clear();
     for (int i = 0; i < count_;) {
         if (ttl[i] > 0) {
             ++i;
             continue;
         }
-        // the last live particle takes its place; the order of particles carries no meaning
-        const auto last = static_cast<size_t>(--count_);
-        for (int f = 0; f < FIELD_COUNT; ++f) {
-            float* v = field(static_cast<Field>(f));
-            v[i] = v[last];
-        }
+        const int last = --count_;
+        ttl[i] = ttl[last];
+        moves_.push_back({i, last});
     }
-    if (count_ == 0) accelerated_ = false;
+    if (!moves_.empty())
+        for (int f = 0; f < FIELD_COUNT; ++f) {
+            if (f == TIME_TO_LIVE) continue;
+            float* v = field(static_cast<Field>(f));
+            for (const Move& m : moves_) v[m.to] = v[m.from];
+        }
+    if (count_ == 0) accelerated_ = sizing_ = spinning_ = false;
 }
 
 void ParticleSystem::update(float dt) {

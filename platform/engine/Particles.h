@@ -173,7 +173,9 @@ protected:
     };
     float* field(Field f) { return pool_.data() + static_cast<size_t>(f) * capacity_; }
     const float* field(Field f) const { return pool_.data() + static_cast<size_t>(f) * capacity_; }
+    static constexpr int kMaxDraws = 19;
     void emitOne(Vec2 origin);
+    int drawsPerBirth() const;  // how many draws emitOne() takes, at most kMaxDraws
     void moveParticles(float dt);
     void removeDead();
 
@@ -206,7 +208,13 @@ protected:
     size_t capacity_ = 0;
     mutable std::vector<Particle> drawn_;  // what getParticles() hands out
     Pcg32 random_;
+    struct Move {
+        int to, from;
+    };
+    std::vector<Move> moves_;  // removeDead()'s copies, kept for their storage
     bool accelerated_ = false;  // a live particle has radial or tangential acceleration
+    bool sizing_ = false;       // a live particle's size changes
+    bool spinning_ = false;     // a live particle's rotation changes (or is -0)
     bool removing_ = false;
 };
 

@@ -31,18 +31,45 @@ public:
     }
     uint32_t next() {
         uint64_t old = state_;
-        state_ = old * 6364136223846793005ULL + kIncrement;
+        state_ = old * kMultiplier + kIncrement;
+        return output(old);
+    }
+    // Uniform in [0, 1): the top 24 bits, exact in a float.
+    float unit() { return toUnit(next()); }
+    // Uniform in [-1, 1).
+    float signedUnit() { return toSignedUnit(next()); }
+    // The next n signedUnit() draws at once, the same values in the same order: two
+    // interleaved chains (each stepping two states at a time), so the multiplications of one
+    // draw do not wait for those of the last.
+    void signedUnits(float* out, int n) {
+        uint64_t even = state_, odd = even * kMultiplier + kIncrement;
+        int i = 0;
+        for (; i + 1 < n; i += 2) {
+            out[i] = toSignedUnit(output(even));
+            out[i + 1] = toSignedUnit(output(odd));
+            even = even * kMultiplier2 + kIncrement2;
+            odd = odd * kMultiplier2 + kIncrement2;
+        }
+        if (i < n) {
+            out[i] = toSignedUnit(output(even));
+            even = odd;
+        }
+        state_ = even;
+    }
+
+private:
+    static uint32_t output(uint64_t old) {
         auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
         auto rot = static_cast<uint32_t>(old >> 59u);
         return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
     }
-    // Uniform in [0, 1): the top 24 bits, exact in a float.
-    float unit() { return static_cast<float>(next() >> 8) * 0x1p-24f; }
-    // Uniform in [-1, 1).
-    float signedUnit() { return unit() * 2.0f - 1.0f; }
-
-private:
+    static float toUnit(uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-24f; }
+    static float toSignedUnit(uint32_t bits) { return toUnit(bits) * 2.0f - 1.0f; }
+    static constexpr uint64_t kMultiplier = 6364136223846793005ULL;
     static constexpr uint64_t kIncrement = 1442695040888963407ULL;
+    // Two steps at once: s -> m(m s + c) + c.
+    static constexpr uint64_t kMultiplier2 = kMultiplier * kMultiplier;
+    static constexpr uint64_t kIncrement2 = kMultiplier * kIncrement + kIncrement;
     uint64_t state_ = 0;
 };
 

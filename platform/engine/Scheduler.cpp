@@ -79,7 +79,8 @@ void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback
                                 [](const Update* a, const Update* b) { return a->priority < b->priority; });
     updates_.insert(pos, u);
     // Only ever adds a pause: a target paused on purpose stays paused when it schedules more.
-    if (paused) paused_.insert(target);
+    if (paused) setPaused(target, true);
+    u->paused = paused_.count(target) != 0;
 }
 
 void Scheduler::unscheduleUpdate(void* target) {
@@ -101,7 +102,8 @@ void Scheduler::schedule(Callback fn, void* target, float interval, unsigned rep
     }
     auto* t = new Timer{target, key, std::move(fn), interval, delay, 0, repeat, 0, delay > 0};
     timers_.push_back(t);
-    if (paused) paused_.insert(target);
+    if (paused) setPaused(target, true);
+    t->paused = paused_.count(target) != 0;
 }
 
 void Scheduler::unschedule(const std::string& key, void* target) {
@@ -116,17 +118,32 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     for (auto* t : timers_)
         if (t->target == target) t->dead = true;
     unscheduleUpdate(target);
-    paused_.erase(target);
+    setPaused(target, false);
 }
 
 void Scheduler::unscheduleAll() {
-    for (auto* t : timers_) t->dead = true;
-    for (auto* u : updates_) u->dead = true;
+    for (auto* t : timers_) {
+        t->dead = true;
+        t->paused = false;
+    }
+    for (auto* u : updates_) {
+        u->dead = true;
+        u->paused = false;
+    }
     paused_.clear();
 }
 
-void Scheduler::pauseTarget(void* target) { paused_.insert(target); }
-void Scheduler::resumeTarget(void* target) { paused_.erase(target); }
+void Scheduler::setPaused(const void* target, bool paused) {
+    bool changed = paused ? paused_.insert(target).second : paused_.erase(target) != 0;
+    if (!changed) return;
+    for (auto* t : timers_)
+        if (t->target == target) t->paused = paused;
+    for (auto* u : updates_)
+        if (u->target == target) u->paused = paused;
+}
+
+void Scheduler::pauseTarget(void* target) { setPaused(target, true); }
+void Scheduler::resumeTarget(void* target) { setPaused(target, false); }
 bool Scheduler::isTargetPaused(const void* target) const { return paused_.count(target) != 0; }
 
 void Scheduler::performFunctionInMainThread(std::function<void()> fn) {
@@ -222,14 +239,14 @@ void Scheduler::update(float dt) {
     size_t nu = updates_.size();
     for (size_t i = 0; i < nu; ++i) {
         Update* u = updates_[i];
-        if (!u->dead && !paused_.count(u->target)) u->fn(dt);
+        if (!u->dead && !u->paused) u->fn(dt);
     }
 
     // Timers scheduled during this loop wait for the next frame.
     size_t nt = timers_.size();
     for (size_t i = 0; i < nt; ++i) {
         Timer* t = timers_[i];
-        if (t->dead || paused_.count(t->target)) continue;
+        if (t->dead || t->paused) continue;
         t->elapsed += dt;
         double due = t->useDelay ? t->delay : t->interval;
         if (t->elapsed + kTimeEpsilon < due) continue;

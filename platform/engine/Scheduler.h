@@ -111,14 +111,19 @@ private:
         unsigned repeat, timesFired = 0;
         bool useDelay;
         bool dead = false;
+        bool paused = false;  // the target is in paused_
     };
     struct Update {
         void* target;
         int priority;
         Callback fn;
         bool dead = false;
+        bool paused = false;  // the target is in paused_
     };
     Timer* findTimer(const std::string& key, const void* target) const;
+    // paused_ is the truth; each entry carries a copy of its target's state, so a frame asks
+    // no set for every update and timer. Both change only here.
+    void setPaused(const void* target, bool paused);
 
     std::vector<Update*> updates_;
     std::vector<Timer*> timers_;

@@ -217,6 +217,19 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     EXPECT_NE(snapshot(ps), a);
 }
 
+// A birth takes its draws in one batch from two interleaved chains: the same values in the same
+// order as one draw at a time, and the stream goes on from the same place, odd counts included.
+TEST(Pcg32Test, BatchedDrawsAreTheOneAtATimeStream) {
+    for (int n : {0, 1, 2, 3, 15, 18, 19}) {
+        Pcg32 single(0x9e3779b97f4a7c15ULL + static_cast<uint64_t>(n)), batched = single;
+        std::vector<float> one, many(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) one.push_back(single.signedUnit());
+        batched.signedUnits(many.data(), n);
+        EXPECT_EQ(many, one) << n << " draws";
+        EXPECT_EQ(batched.next(), single.next()) << "the draw after " << n;
+    }
+}
+
 // A system's particles come from a stream of its own, picked by the run's seed and the order in
 // which systems were made: bursts leave the game's own draws as they were, and two systems made
 // one after the other do not repeat each other.
