@@ -37,10 +37,7 @@ void writeNode(eng::JsonWriter& w, const eng::Node* node) {
     eng::Vec2 world = toWorld.apply(node->getAnchorPointInPoints());
     pair(w, "world", world.x, world.y);
     const eng::Size& size = node->getContentSize();
-    // The node's own bounding box (a skeleton's comes from its bounds, not its content size),
-    // carried into world space through the parent.
-    eng::Rect box = node->getBoundingBox();
-    if (const eng::Node* parent = node->getParent()) box = parent->getNodeToWorldTransform().applyRect(box);
+    const eng::Rect box = worldBox(node);
     w.key("box").beginArray().value(box.origin.x).value(box.origin.y).value(box.size.width).value(box.size.height).endArray();
     pair(w, "size", size.width, size.height);
     pair(w, "scale", node->getScaleX(), node->getScaleY());
@@ -69,6 +66,12 @@ eng::Scene* sceneConsideredRunning() {
     eng::Scene* running = eng::Director::getInstance()->getRunningScene();
     if (auto* fade = dynamic_cast<eng::TransitionFade*>(running)) return fade->getOutScene();
     return running;
+}
+
+eng::Rect worldBox(const eng::Node* node) {
+    eng::Rect box = node->getBoundingBox();
+    if (const eng::Node* parent = node->getParent()) box = parent->getNodeToWorldTransform().applyRect(box);
+    return box;
 }
 
 std::string dumpRunningScene() {

@@ -5,7 +5,9 @@
 #include <string>
 
 namespace eng {
+class Node;
 class Scene;
+struct Rect;
 }
 
 namespace kw {
@@ -18,6 +20,10 @@ eng::Scene* sceneConsideredRunning();
 std::string dumpRunningScene();
 // Writes `text` as `as` wherever it appears in a dump, as the trace does (the temporary data folder).
 void dumpRewrite(std::string text, std::string as);
+// The node's own bounding box (a skeleton's comes from its posed attachments, not its content
+// size) carried into world space through its parent: the "box" of the dump, which the monkey,
+// taps by name and the touch trace also go by.
+eng::Rect worldBox(const eng::Node* node);
 // Returns "" or why the file could not be written.
 std::string writeDump(const std::string& path);
 

@@ -75,12 +75,6 @@ bool shownAllTheWay(const eng::Node* n) {
     return true;
 }
 
-eng::Rect worldBox(const eng::Node* n) {
-    eng::Rect box = n->getBoundingBox();
-    if (const eng::Node* parent = n->getParent()) box = parent->getNodeToWorldTransform().applyRect(box);
-    return box;
-}
-
 bool overlaps(const eng::Rect& a, const eng::Rect& b) {
     return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
            a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;

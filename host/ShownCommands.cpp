@@ -40,12 +40,6 @@ bool shownAllTheWay(const eng::Node* n) {
     return true;
 }
 
-eng::Rect worldBox(const eng::Node* n) {
-    eng::Rect box = n->getBoundingBox();
-    if (const eng::Node* parent = n->getParent()) box = parent->getNodeToWorldTransform().applyRect(box);
-    return box;
-}
-
 struct Found {
     std::vector<const eng::Node*> shown;  // matches that are shown, in draw order
     size_t hidden = 0;                    // matches that are not

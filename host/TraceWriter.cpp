@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "Dump.h"
 #include "Executor.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
@@ -102,8 +103,7 @@ bool shownAllTheWay(const eng::Node* n) {
 }
 
 bool holdsPoint(const eng::Node* n, eng::Vec2 p) {
-    eng::Rect box = n->getBoundingBox();
-    if (const eng::Node* parent = n->getParent()) box = parent->getNodeToWorldTransform().applyRect(box);
+    const eng::Rect box = worldBox(n);
     return box.size.width > 0 && box.size.height > 0 && box.containsPoint(p);
 }
 

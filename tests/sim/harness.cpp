@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/FileUtils.h"
 
@@ -229,6 +232,48 @@ Pt worldOf(const rapidjson::Value& n) { return {n["world"][0].GetDouble(), n["wo
 Pt centreOf(const rapidjson::Value& n) {
     const auto& b = n["box"];
     return {b[0].GetDouble() + b[2].GetDouble() / 2, b[1].GetDouble() + b[3].GetDouble() / 2};
+}
+
+bool VirtualDisplay::available() {
+    return std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") == 0;
+}
+
+VirtualDisplay::VirtualDisplay(int base) : name_(":" + std::to_string(base + ::getpid() % 400)) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !up_; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        up_ = std::system((env() + "xdotool getmouselocation >/dev/null 2>&1").c_str()) == 0;
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+int VirtualDisplay::startRunner(const std::vector<std::string>& args) const {
+    pid_t runner = ::fork();
+    if (runner == 0) {
+        ::setenv("DISPLAY", name_.c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 2);
+        std::vector<std::string> all = args;
+        std::vector<char*> argv = {const_cast<char*>(KW_RUNNER)};
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(KW_RUNNER, argv.data());
+        ::_exit(127);
+    }
+    return runner;
 }
 
 }  // namespace sim

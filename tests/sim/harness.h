@@ -91,4 +91,30 @@ Pt centreOf(const rapidjson::Value& n);
 std::string str(const rapidjson::Value& v, const char* key);
 double num(const rapidjson::Value& v, const char* key);
 
+// An X display of its own under Xvfb, for tests of the runner's window; stopped when the object
+// dies, however the test ends.
+class VirtualDisplay {
+public:
+    // Whether Xvfb and xdotool are installed (scripts/setup.sh installs them).
+    static bool available();
+    // Starts Xvfb on a display number from `base` and the process id and waits until it answers.
+    explicit VirtualDisplay(int base);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool up() const { return up_; }
+    const std::string& name() const { return name_; }
+    // The prefix of a shell command that talks to this display ("DISPLAY=:N ").
+    std::string env() const { return "DISPLAY=" + name_ + " "; }
+    // The runner in a window on this display, with `args`, silent sound and standard error
+    // discarded; its process id.
+    int startRunner(const std::vector<std::string>& args) const;
+
+private:
+    std::string name_;
+    int pid_ = -1;
+    bool up_ = false;
+};
+
 }  // namespace sim

@@ -139,41 +139,15 @@ TEST(WebViewStandIn, ShotsShowThePagesTitleAndTheMessageBox) {
 // plays, then the recording replayed headless.
 TEST(NetReplay, AWindowSessionWithALocalPromoServerReplaysHeadlessToTheSameTrace) {
     if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the window (KW_WINDOW=OFF)";
-    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
+    if (!sim::VirtualDisplay::available()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
     PromoServer promo;
     sim::TempDir dir;
-    const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
-    pid_t xvfb = ::fork();
-    if (xvfb == 0) {
-        int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const std::string env = "DISPLAY=" + display + " ";
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        up = std::system((env + "xdotool getmouselocation >/dev/null 2>&1").c_str()) == 0;
-    }
-    ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+    sim::VirtualDisplay x(500);
+    ASSERT_TRUE(x.up()) << "Xvfb did not start on " << x.name();
+    const std::string env = x.env();
     const std::string trace = dir.path() + "/window.jsonl", rec = dir.path() + "/rec.script";
     const auto args = plus(promo.args(), {"--window", "800x600", "--start", "SceneMenu"});
-    pid_t runner = ::fork();
-    if (runner == 0) {
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 2);
-        std::vector<std::string> all = plus(args, {"--trace", trace, "--record", rec});
-        std::vector<char*> argv = {const_cast<char*>(KW_RUNNER)};
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(KW_RUNNER, argv.data());
-        ::_exit(127);
-    }
+    pid_t runner = x.startRunner(plus(args, {"--trace", trace, "--record", rec}));
     std::string find = env + "xdotool search --sync --onlyvisible --name Kiwadorin >/dev/null 2>&1";
     ASSERT_EQ(std::system(find.c_str()), 0);
     // Taps on the characters while the catalogue and its pictures come in, then the side panel.
@@ -185,8 +159,6 @@ TEST(NetReplay, AWindowSessionWithALocalPromoServerReplaysHeadlessToTheSameTrace
     ::kill(runner, SIGTERM);
     int st = 0;
     ::waitpid(runner, &st, 0);
-    ::kill(xvfb, SIGTERM);
-    ::waitpid(xvfb, nullptr, 0);
     ASSERT_TRUE(WIFEXITED(st)) << "the window run did not end cleanly";
 
     std::ifstream in(rec);

@@ -253,34 +253,14 @@ TEST(RecordReplay, ARecordingIsWrittenLineByLineSoAKilledRunKeepsItsInputs) {
 // A window under a virtual display, played with synthetic mouse events, then replayed headless.
 TEST(RecordReplay, AWindowSessionWithTheMouseReplaysHeadlessToTheSameTrace) {
     if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the window (KW_WINDOW=OFF)";
-    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
+    if (!sim::VirtualDisplay::available()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
     sim::TempDir dir;
-    const std::string display = ":" + std::to_string(90 + ::getpid() % 400);
-    pid_t xvfb = ::fork();
-    if (xvfb == 0) {
-        int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const std::string env = "DISPLAY=" + display + " ";
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        up = std::system((env + "xdotool getmouselocation >/dev/null 2>&1").c_str()) == 0;
-    }
-    ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+    sim::VirtualDisplay x(90);
+    ASSERT_TRUE(x.up()) << "Xvfb did not start on " << x.name();
+    const std::string env = x.env();
     const std::string trace = dir.path() + "/window.jsonl", rec = dir.path() + "/rec.script";
-    pid_t runner = ::fork();
-    if (runner == 0) {
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(KW_RUNNER, KW_RUNNER, "--window", "800x600", "--start", kMatchThree, "--trace", trace.c_str(),
-              "--record", rec.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t runner =
+        x.startRunner({"--window", "800x600", "--start", kMatchThree, "--trace", trace, "--record", rec});
     // Wait for the window, then click and drag in it.
     std::string find = env + "xdotool search --sync --onlyvisible --name Kiwadorin >/dev/null 2>&1";
     ASSERT_EQ(std::system(find.c_str()), 0);
@@ -294,8 +274,6 @@ TEST(RecordReplay, AWindowSessionWithTheMouseReplaysHeadlessToTheSameTrace) {
     ::kill(runner, SIGTERM);  // SDL turns it into a quit, as closing the window does
     int st = 0;
     ::waitpid(runner, &st, 0);
-    ::kill(xvfb, SIGTERM);
-    ::waitpid(xvfb, nullptr, 0);
     ASSERT_TRUE(WIFEXITED(st)) << "the window run did not end cleanly";
 
     std::ifstream in(rec);
@@ -316,39 +294,16 @@ TEST(RecordReplay, AWindowSessionWithTheMouseReplaysHeadlessToTheSameTrace) {
 // replays headless to the same trace. A press in the black bars beside the view is no touch.
 TEST(RecordReplay, AWindowTakenAwayEndsCleanlyAndKeepsItsRecording) {
     if (!KW_RUNNER_DRAWS) GTEST_SKIP() << "the runner is built without the window (KW_WINDOW=OFF)";
-    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
-    const std::string display = ":" + std::to_string(900 + ::getpid() % 400);
-    pid_t xvfb = ::fork();
-    if (xvfb == 0) {
-        int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const std::string env = "DISPLAY=" + display + " ";
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        up = std::system((env + "xdotool getmouselocation >/dev/null 2>&1").c_str()) == 0;
-    }
-    ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+    if (!sim::VirtualDisplay::available()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh installs them)";
+    sim::VirtualDisplay x(900);
+    ASSERT_TRUE(x.up()) << "Xvfb did not start on " << x.name();
+    const std::string env = x.env();
     for (const char* how : {"windowclose", "windowkill"}) {
         SCOPED_TRACE(how);
         sim::TempDir dir;
         const std::string trace = dir.path() + "/window.jsonl", rec = dir.path() + "/rec.script";
-        pid_t runner = ::fork();
-        if (runner == 0) {
-            ::setenv("DISPLAY", display.c_str(), 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 2);
-            // 19.5:9: the view leaves black bars of 93 pixels on either side
-            execl(KW_RUNNER, KW_RUNNER, "--window", "1040x480", "--start", "SceneMenu", "--trace", trace.c_str(),
-                  "--record", rec.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        // 19.5:9: the view leaves black bars of 93 pixels on either side
+        pid_t runner = x.startRunner({"--window", "1040x480", "--start", "SceneMenu", "--trace", trace, "--record", rec});
         ASSERT_EQ(std::system((env + "xdotool search --sync --onlyvisible --name Kiwadorin >/dev/null 2>&1").c_str()), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::system((env + "xdotool search --name Kiwadorin mousemove --window %1 40 240 click 1 sleep 0.3 "
@@ -381,8 +336,6 @@ TEST(RecordReplay, AWindowTakenAwayEndsCleanlyAndKeepsItsRecording) {
         ASSERT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(replay.traceText, windowTrace);
     }
-    ::kill(xvfb, SIGTERM);
-    ::waitpid(xvfb, nullptr, 0);
 }
 
 // --- the monkey
