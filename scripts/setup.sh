@@ -9,7 +9,7 @@ arm=""
 [ "${1:-}" = "--arm" ] && arm="arm64 armhf"
 
 pkgs="build-essential cmake ninja-build pkg-config git
-libgtest-dev libgmock-dev libbenchmark-dev
+libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
 libfreetype-dev libpng-dev libjpeg-dev rapidjson-dev libpugixml-dev libcurl4-openssl-dev libcpp-httplib-dev
 clang-14 libclang-rt-14-dev
 libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
