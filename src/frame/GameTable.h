@@ -28,7 +28,8 @@ struct Game {
     const char* firstPlayKey = nullptr;
 };
 
-inline constexpr std::array<Game, 6> kGames = {{
+// The row count follows the rows: a new game adds its row and nothing else here.
+inline constexpr auto kGames = std::to_array<Game>({
     {1, "SceneBermain01MagicGarden", "ButtonBermain01MagicGarden1.png", "ButtonBermain01MagicGarden2.png",
      {1282, 507}, {232, 507}, 0.1f, "sfx/title_bermain_magic_garden", Replay::Cut, 0, "FirstPlay1"},
     {2, "SceneBermain02WaterPark", "ButtonBermain02MagicWaterPark1.png", "ButtonBermain02MagicWaterPark2.png",
@@ -41,7 +42,7 @@ inline constexpr std::array<Game, 6> kGames = {{
      {-191, 262}, {509, 262}, 0.3f, "sfx/title_bermain_insect_attack", Replay::Fade},
     {6, "SceneBermain06MatchThree", "ButtonBermain06MatchThree1.png", "ButtonBermain06MatchThree2.png",
      {-268, 262}, {782, 262}, 0.1f, "sfx/title_bermain_match_three", Replay::Fade},
-}};
+});
 
 inline constexpr int kCount = static_cast<int>(kGames.size());
 

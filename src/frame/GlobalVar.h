@@ -1,5 +1,7 @@
-// Layout globals, the interface language, small node helpers and the host wrappers the
-// scenes call (those whose names begin with jni).
+// Layout globals, the interface language, and the helpers and host wrappers (those whose names
+// begin with jni) as the scenes call them. The helpers' work is done where its subject lives:
+// frame/Labels.h, frame/Nodes.h, frame/Layout.h and frame/RandomSource.h; the host wrappers are
+// in bridge/GlobalVarHost.cpp.
 #pragma once
 
 #include <string>

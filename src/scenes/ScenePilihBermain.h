@@ -1,4 +1,5 @@
-// The game selection: six picture buttons in two rows of three, sliding in, and a home button.
+// The game selection: a picture button per row of the game table (six, in two rows of three),
+// sliding in, and a home button.
 // A game button starts a game theme, announces the game and opens it; home and the back key
 // return to the main menu.
 #pragma once

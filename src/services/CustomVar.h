@@ -12,7 +12,7 @@ class Ref;
 class CustomVar {
 public:
     static eng::Layer* dis;   // the mini-game's layer the panel is built on (not owned)
-    static int replayTo;      // the game play-again starts: 1..6; below 1 play-again does nothing
+    static int replayTo;      // the number of the game play-again starts; below 1 play-again does nothing
     static int score6;        // the score the score form shows
     static bool isFirstPlay[minigames::kFirstPlaySlots];  // by the games' first-play slots
 

@@ -358,6 +358,10 @@ TEST(GameTable, EveryRowOpensARegisteredSceneAndSaysHowPlayAgainEntersIt) {
     }
     EXPECT_EQ(minigames::find(0), nullptr);
     EXPECT_EQ(minigames::find(minigames::kCount + 1), nullptr);
+    // The six games by their numbers (rows after them add games, they do not renumber these).
+    const char* const six[] = {"SceneBermain01MagicGarden",    "SceneBermain02WaterPark",    "SceneBermain03MagicField",
+                               "SceneBermain04QualityControl", "SceneBermain05InsectAttack", "SceneBermain06MatchThree"};
+    for (int n = 1; n <= 6; ++n) EXPECT_STREQ(routes::game(n), six[n - 1]) << n;
     EXPECT_EQ(minigames::kFirstPlaySlots, 2);
     EXPECT_STREQ(minigames::find(1)->firstPlayKey, "FirstPlay1");
     EXPECT_STREQ(minigames::find(2)->firstPlayKey, "FirstPlay2");

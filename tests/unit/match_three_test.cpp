@@ -839,17 +839,18 @@ TEST_F(MatchThreeScene, SelectionSlidesItsButtonsIn) {
     EXPECT_EQ(s->background->getPosition(), eng::Vec2(512 + rx, 384));
     EXPECT_EQ(s->menu->getPosition(), eng::Vec2(rx, 0));
     const auto& items = s->menu->getChildren();
-    ASSERT_EQ(items.size(), 7u);
-    for (size_t i = 0; i < 6; ++i) {
+    const size_t games = ScenePilihBermain::kGames.size();  // a button per row of the game table, then home
+    ASSERT_EQ(items.size(), games + 1);
+    for (size_t i = 0; i < games; ++i) {
         EXPECT_EQ(items[i], s->gameButtons[i]);
         EXPECT_EQ(s->gameButtons[i]->getTag(), SceneBase::kNoShiftTag);
         EXPECT_EQ(s->gameButtons[i]->getPosition(), ScenePilihBermain::kGames[i].start) << i;
     }
-    EXPECT_EQ(items[6], s->homeButton);
+    EXPECT_EQ(items[games], s->homeButton);
     EXPECT_EQ(s->homeButton->getPosition(), eng::Vec2(-40, 818));
     EXPECT_FALSE(s->freeze) << "the buttons answer while they slide in";
     frames(62);
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(s->gameButtons[i]->getPosition(), ScenePilihBermain::kGames[i].end) << i;
+    for (size_t i = 0; i < games; ++i) EXPECT_EQ(s->gameButtons[i]->getPosition(), ScenePilihBermain::kGames[i].end) << i;
     EXPECT_EQ(s->homeButton->getPosition(), eng::Vec2(70, 708));
 }
 

@@ -17,8 +17,6 @@ using namespace eng;
 
 namespace {
 
-const char* const kGames[] = {"SceneBermain01MagicGarden",  "SceneBermain02WaterPark",    "SceneBermain03MagicField",
-                              "SceneBermain04QualityControl", "SceneBermain05InsectAttack", "SceneBermain06MatchThree"};
 
 // A scene whose game layer carries the name it was built under (its dump name), standing in
 // for the real one.
@@ -70,11 +68,13 @@ protected:
     MenuItemSprite* button(int i) const {
         return dynamic_cast<MenuItemSprite*>(added().at(7)->getChildren().at(static_cast<size_t>(i)));
     }
-    // Stand-ins for the game selection and the six games, named after them.
+    // Stand-ins for the game selection and every game of the table, named after them.
     void standInScenes() {
         stands.push_back(std::make_unique<SceneStandIn>("ScenePilihBermain", [] { return namedScene("ScenePilihBermain"); }));
-        for (const char* g : kGames)
+        for (const minigames::Game& row : minigames::kGames) {
+            const char* g = row.scene;
             stands.push_back(std::make_unique<SceneStandIn>(g, [g] { return namedScene(g); }));
+        }
     }
     // The game layer's name of the scene the last replace brings in.
     std::string incomingName() const {
@@ -361,7 +361,7 @@ TEST_F(ResultPanelTest, PlayAgainStartsANewRoundOfTheSameGame) {
         director()->getRunningScene()->addChild(l);
         CustomVar::dis = l;
     };
-    for (int game = 1; game <= 6; ++game) {
+    for (int game = 1; game <= minigames::kCount; ++game) {
         SCOPED_TRACE(game);
         freshLayer();
         auto* ornament = Node::create();
@@ -389,7 +389,7 @@ TEST_F(ResultPanelTest, PlayAgainStartsANewRoundOfTheSameGame) {
         auto replaces = linesWith(lines, {"\"ev\":\"replace\""});
         ASSERT_EQ(replaces.size(), 1u);
         EXPECT_NE(replaces[0].find(game <= 4 ? "\"fade\":0}" : "\"fade\":0.5}"), std::string::npos) << replaces[0];
-        EXPECT_EQ(incomingName(), kGames[game - 1]);
+        EXPECT_EQ(incomingName(), minigames::find(game)->scene);
         EXPECT_EQ(linesWith(lines, {"sfx/touch.ogg", "playEffect"}).size(), 1u);
         auto themes = linesWith(lines, {"\"op\":\"playMusic\"", "sfx/gameplay"});
         ASSERT_EQ(themes.size(), 1u);
