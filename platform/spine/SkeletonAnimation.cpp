@@ -128,24 +128,58 @@ SkeletonAnimation::TrackEntry SkeletonAnimation::entryOf(const AnimationData* an
     return e;
 }
 
-SkeletonAnimation::Track* SkeletonAnimation::findTrack(int index) {
-    for (Track& t : tracks_)
+SkeletonAnimation::Track* SkeletonAnimation::TrackList::find(int index) {
+    if (!hasFirst_) return nullptr;
+    if (first_.index == index) return &first_;
+    for (Track& t : rest_)
         if (t.index == index) return &t;
     return nullptr;
 }
+
+SkeletonAnimation::Track& SkeletonAnimation::TrackList::at(int index) {
+    if (hasFirst_ && first_.index == index) return first_;
+    if (!hasFirst_ || index < first_.index) {
+        if (hasFirst_) rest_.insert(rest_.begin(), std::move(first_));
+        first_ = Track{};
+        first_.index = index;
+        hasFirst_ = true;
+        return first_;
+    }
+    auto it = std::find_if(rest_.begin(), rest_.end(), [index](const Track& t) { return t.index >= index; });
+    if (it != rest_.end() && it->index == index) return *it;
+    it = rest_.emplace(it);
+    it->index = index;
+    return *it;
+}
+
+void SkeletonAnimation::TrackList::erase(size_t i) {
+    if (i > 0) {
+        rest_.erase(rest_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        return;
+    }
+    if (rest_.empty()) {
+        clear();
+        return;
+    }
+    first_ = std::move(rest_.front());
+    rest_.erase(rest_.begin());
+}
+
+void SkeletonAnimation::TrackList::clear() {
+    rest_.clear();
+    first_ = Track{};
+    hasFirst_ = false;
+}
+
+SkeletonAnimation::Track* SkeletonAnimation::findTrack(int index) { return tracks_.find(index); }
 
 const SkeletonAnimation::Track* SkeletonAnimation::findTrack(int index) const {
     return const_cast<SkeletonAnimation*>(this)->findTrack(index);
 }
 
-// The track of that index, made (empty) in its place when there is none. Valid until the next
-// track is made or removed.
-SkeletonAnimation::Track& SkeletonAnimation::trackAt(int index) {
-    auto it = std::find_if(tracks_.begin(), tracks_.end(), [index](const Track& t) { return t.index >= index; });
-    if (it != tracks_.end() && it->index == index) return *it;
-    it = tracks_.emplace(it);
-    it->index = index;
-    return *it;
+// Whether a frame only adds the step to the clocks: what advanceTrack does then.
+void SkeletonAnimation::refreshIdle(Track& t) {
+    t.idle = t.running && t.current.loop && !t.mixing && !t.events && t.queue.empty();
 }
 
 void SkeletonAnimation::setCurrent(Track& t, TrackEntry e) {
@@ -162,12 +196,13 @@ void SkeletonAnimation::endCurrent(Track& t) {
 bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
     const AnimationData* anim = nullptr;
     if (!checkTrack(track, name, "setAnimation", anim)) return false;
-    Track& t = trackAt(track);
+    Track& t = tracks_.at(track);
     if (t.running) startMix(t, t.current, anim);
     endCurrent(t);
     t.queue.clear();
     setCurrent(t, entryOf(anim, loop));
     t.running = true;
+    refreshIdle(t);
     markPose();
     t.sinceStart = 0;
     deliverEnds();
@@ -177,7 +212,7 @@ bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
 bool SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop, float delay) {
     const AnimationData* anim = nullptr;
     if (!checkTrack(track, name, "addAnimation", anim)) return false;
-    Track& t = trackAt(track);
+    Track& t = tracks_.at(track);
     TrackEntry e = entryOf(anim, loop);
     markPose();
     if (!t.running && t.queue.empty()) {
@@ -189,6 +224,7 @@ bool SkeletonAnimation::addAnimation(int track, const std::string& name, bool lo
             e.startAt = delay;
             t.queue.push_back(std::move(e));
         }
+        refreshIdle(t);
         return true;
     }
     if (delay > 0) {
@@ -202,14 +238,16 @@ bool SkeletonAnimation::addAnimation(int track, const std::string& name, bool lo
         e.startAt = d > 0 ? (std::floor(t.current.time / d) + 1) * d : t.current.time;
     }
     t.queue.push_back(std::move(e));
+    refreshIdle(t);
     return true;
 }
 
 void SkeletonAnimation::clearTrack(int track) {
-    Track* t = findTrack(track);
-    if (!t) return;
-    endCurrent(*t);
-    tracks_.erase(tracks_.begin() + (t - tracks_.data()));
+    size_t i = 0;
+    while (i < tracks_.size() && tracks_[i].index != track) ++i;
+    if (i == tracks_.size()) return;
+    endCurrent(tracks_[i]);
+    tracks_.erase(i);
     markPose();
     deliverEnds();
 }
@@ -317,28 +355,29 @@ void SkeletonAnimation::advanceTrack(Track& t, double dt) {
         }
         break;
     }
+    refreshIdle(t);
 }
 
 void SkeletonAnimation::update(float dt) {
     double step = static_cast<double>(dt) * timeScale_;
     if (step < 0) step = 0;
-    size_t kept = 0;
     bool queued = false;  // whether an end or an event may wait for the listeners
-    for (size_t i = 0; i < tracks_.size(); ++i) {
+    for (size_t i = 0; i < tracks_.size();) {
         Track& t = tracks_[i];
-        if (t.running && !t.mixing && !t.events && t.queue.empty() && t.current.loop) {
-            // What advanceTrack does to a loop with nothing to hand over, without the call.
+        if (t.idle) {
+            // What advanceTrack does then, without the call.
             t.sinceStart += step;
             t.current.time += step;
         } else {
             advanceTrack(t, step);
             queued = true;
-            if (!t.running && t.queue.empty()) continue;
+            if (!t.running && t.queue.empty()) {
+                tracks_.erase(i);
+                continue;
+            }
         }
-        if (kept != i) tracks_[kept] = std::move(t);
-        ++kept;
+        ++i;
     }
-    if (kept != tracks_.size()) tracks_.erase(tracks_.begin() + static_cast<std::ptrdiff_t>(kept), tracks_.end());
     // Posed when next looked at (drawn, measured, dumped): a frame nobody sees costs nothing.
     markPose();
     // Nothing else waits here: every call that queues hands out before it returns.

@@ -155,23 +155,59 @@ private:
         bool loop = false;
         double elapsed = 0, duration = 0;
     };
-    // What a frame of a track that only plays on reads and writes comes first, within one
-    // cache line: a round keeps dozens of skeletons idling, and their frames are memory-bound.
-    struct alignas(64) Track {
+    // What a frame of a track that only plays on reads and writes comes first.
+    struct Track {
         int index = 0;
         bool running = false;
         bool mixing = false;
         bool events = false;    // the current entry's animation has event keys
+        bool idle = false;      // a running loop, no mixing, no event keys, nothing queued
         double sinceStart = 0;  // since the last entry started; goes on after a one-shot ended
-        std::vector<TrackEntry> queue;
         TrackEntry current;
+        std::vector<TrackEntry> queue;
         MixFrom from;
     };
+    // Tracks by index, ascending. The first lives in the list itself, beside the fields an idle
+    // skeleton's frame reads: a round keeps dozens of skeletons idling, and their frames are
+    // bound by memory.
+    class TrackList {
+    public:
+        size_t size() const { return hasFirst_ ? 1 + rest_.size() : 0; }
+        Track& operator[](size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+        const Track& operator[](size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+        Track* find(int index);
+        // The track of that index, made (empty) in its place when there is none. References to
+        // tracks are valid until the next track is made or removed.
+        Track& at(int index);
+        void erase(size_t i);
+        void clear();
+
+        template <class List, class T>
+        struct Iter {
+            List* list;
+            size_t i;
+            T& operator*() const { return (*list)[i]; }
+            Iter& operator++() {
+                ++i;
+                return *this;
+            }
+            bool operator!=(const Iter& o) const { return i != o.i; }
+        };
+        Iter<TrackList, Track> begin() { return {this, 0}; }
+        Iter<TrackList, Track> end() { return {this, size()}; }
+        Iter<const TrackList, const Track> begin() const { return {this, 0}; }
+        Iter<const TrackList, const Track> end() const { return {this, size()}; }
+
+    private:
+        std::vector<Track> rest_;
+        bool hasFirst_ = false;
+        Track first_;
+    };
     static TrackEntry entryOf(const AnimationData* anim, bool loop);
+    static void refreshIdle(Track& t);
     bool checkTrack(int track, const std::string& name, const char* op, const AnimationData*& anim) const;
     Track* findTrack(int index);
     const Track* findTrack(int index) const;
-    Track& trackAt(int index);
     void setCurrent(Track& t, TrackEntry e);
     void endCurrent(Track& t);
     void advanceTrack(Track& t, double dt);
@@ -190,11 +226,12 @@ private:
     void adopt(SkeletonData* data, float scale);
     void swapData(SkeletonData* data, float scale, const std::string* json, const std::string* atlas);
 
-    // What every frame reads, within 32 bytes of one cache line (the node is aligned for it).
-    alignas(32) std::vector<Track> tracks_;  // by index, ascending
+    // What every frame reads, together: 64 bytes from here to the first track's clocks. (Aligning
+    // the node to a cache line measured no faster: the aligned allocation costs what it saves.)
     float timeScale_ = 1;
     bool poseDirty_ = true;  // the pose, a function of the tracks and setup, is recomputed when looked at
     bool delivering_ = false;
+    TrackList tracks_;
 
     SkeletonData* data_ = nullptr;  // retained
     std::string jsonFile_, atlasFile_;
