@@ -136,6 +136,7 @@ ShuffleTiles* ShuffleTiles::reverse() const {
 
 void ShuffleTiles::startWithTarget(Node* target) {
     GridAction::startWithTarget(target);
+    travel_.clear();
     int n = static_cast<int>(gridSize_.width) * static_cast<int>(gridSize_.height);
     if (n < 1) {
         perm_.clear();
@@ -150,20 +151,27 @@ void ShuffleTiles::startWithTarget(Node* target) {
         int j = static_cast<int>(gen() % static_cast<uint32_t>(i + 1));
         std::swap(perm_[static_cast<size_t>(i)], perm_[static_cast<size_t>(j)]);
     }
-}
-
-void ShuffleTiles::update(float t) {
-    GridState* g = liveGrid();
+    // The grid keeps its tile size while it keeps its generation, and liveGrid() checks that.
+    const GridState* g = liveGrid();
     if (!g) return;
-    float k = reversed_ ? 1.0f - t : t;
+    travel_.resize(perm_.size());
     for (int row = 0; row < g->rows; ++row)
         for (int col = 0; col < g->cols; ++col) {
             int idx = row * g->cols + col;
             int dest = perm_[static_cast<size_t>(idx)];
             int dc = dest % g->cols - col, dr = dest / g->cols - row;
-            g->tileOffsets[static_cast<size_t>(idx)] =
-                Vec2(static_cast<float>(dc) * g->step.width * k, static_cast<float>(dr) * g->step.height * k);
+            travel_[static_cast<size_t>(idx)] = Vec2(static_cast<float>(dc) * g->step.width,
+                                                     static_cast<float>(dr) * g->step.height);
         }
+}
+
+void ShuffleTiles::update(float t) {
+    GridState* g = liveGrid();
+    if (!g || travel_.size() != g->tileOffsets.size()) return;
+    const float k = reversed_ ? 1.0f - t : t;
+    const Vec2* from = travel_.data();
+    Vec2* to = g->tileOffsets.data();
+    for (size_t i = 0, n = travel_.size(); i < n; ++i) to[i] = Vec2(from[i].x * k, from[i].y * k);
 }
 
 // Waves3D

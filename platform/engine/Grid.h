@@ -98,6 +98,7 @@ private:
     unsigned seed_ = 0;
     bool reversed_ = false;
     std::vector<int> perm_;
+    std::vector<Vec2> travel_;  // per tile, home to destination in points; a frame only scales it
 };
 
 // Waves run diagonally across the vertex mesh; `waves` whole periods per run, so a repeated

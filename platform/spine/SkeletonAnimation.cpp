@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/Action.h"
+#include "engine/Director.h"
 #include "engine/Json.h"
+#include "engine/Scheduler.h"
 #include "engine/Trace.h"
 
 namespace eng {
@@ -92,8 +94,8 @@ bool SkeletonAnimation::reloadWithData(SkeletonData* data, float scale) {
 void SkeletonAnimation::swapData(SkeletonData* data, float scale, const std::string* json, const std::string* atlas) {
     // The new data is in place before the listener hears of the ended entries, so whatever it
     // starts in answer plays on the new skeleton (and it may remove this node: nothing follows).
-    for (auto& [index, t] : tracks_)
-        if (t.running) pendingEnds_.push_back(Pending{index, false, {}});
+    for (Track& t : tracks_)
+        if (t.running) pendingEnds_.push_back(Pending{t.index, false, {}});
     tracks_.clear();
     adopt(data, scale);
     if (json) jsonFile_ = *json;
@@ -117,21 +119,90 @@ bool SkeletonAnimation::checkTrack(int track, const std::string& name, const cha
     return true;
 }
 
-void SkeletonAnimation::endCurrent(int track, Track& t) {
+SkeletonAnimation::TrackEntry SkeletonAnimation::entryOf(const AnimationData* anim, bool loop) {
+    TrackEntry e;
+    e.duration = anim->duration;
+    e.loop = loop;
+    e.data = anim;
+    e.animation = anim->name;
+    return e;
+}
+
+SkeletonAnimation::Track* SkeletonAnimation::TrackList::find(int index) {
+    if (!hasFirst_) return nullptr;
+    if (first_.index == index) return &first_;
+    for (Track& t : rest_)
+        if (t.index == index) return &t;
+    return nullptr;
+}
+
+SkeletonAnimation::Track& SkeletonAnimation::TrackList::at(int index) {
+    if (hasFirst_ && first_.index == index) return first_;
+    if (!hasFirst_ || index < first_.index) {
+        if (hasFirst_) rest_.insert(rest_.begin(), std::move(first_));
+        first_ = Track{};
+        first_.index = index;
+        hasFirst_ = true;
+        return first_;
+    }
+    auto it = std::find_if(rest_.begin(), rest_.end(), [index](const Track& t) { return t.index >= index; });
+    if (it != rest_.end() && it->index == index) return *it;
+    it = rest_.emplace(it);
+    it->index = index;
+    return *it;
+}
+
+void SkeletonAnimation::TrackList::erase(size_t i) {
+    if (i > 0) {
+        rest_.erase(rest_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        return;
+    }
+    if (rest_.empty()) {
+        clear();
+        return;
+    }
+    first_ = std::move(rest_.front());
+    rest_.erase(rest_.begin());
+}
+
+void SkeletonAnimation::TrackList::clear() {
+    rest_.clear();
+    first_ = Track{};
+    hasFirst_ = false;
+}
+
+SkeletonAnimation::Track* SkeletonAnimation::findTrack(int index) { return tracks_.find(index); }
+
+const SkeletonAnimation::Track* SkeletonAnimation::findTrack(int index) const {
+    return const_cast<SkeletonAnimation*>(this)->findTrack(index);
+}
+
+// Whether a frame only adds the step to the clocks: what advanceTrack does then.
+void SkeletonAnimation::refreshIdle(Track& t) {
+    t.idle = t.running && t.current.loop && !t.mixing && !t.events && t.queue.empty();
+}
+
+void SkeletonAnimation::setCurrent(Track& t, TrackEntry e) {
+    t.current = std::move(e);
+    t.events = t.current.data && !t.current.data->events.empty();
+}
+
+void SkeletonAnimation::endCurrent(Track& t) {
     if (!t.running) return;
     t.running = false;
-    pendingEnds_.push_back(Pending{track, false, {}});
+    pendingEnds_.push_back(Pending{t.index, false, {}});
 }
 
 bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
     const AnimationData* anim = nullptr;
     if (!checkTrack(track, name, "setAnimation", anim)) return false;
-    Track& t = tracks_[track];
+    Track& t = tracks_.at(track);
     if (t.running) startMix(t, t.current, anim);
-    endCurrent(track, t);
+    endCurrent(t);
     t.queue.clear();
-    t.current = TrackEntry{anim->name, loop, anim->duration, 0, 0, anim};
+    setCurrent(t, entryOf(anim, loop));
     t.running = true;
+    refreshIdle(t);
     markPose();
     t.sinceStart = 0;
     deliverEnds();
@@ -141,18 +212,19 @@ bool SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
 bool SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop, float delay) {
     const AnimationData* anim = nullptr;
     if (!checkTrack(track, name, "addAnimation", anim)) return false;
-    Track& t = tracks_[track];
-    TrackEntry e{anim->name, loop, anim->duration, 0, 0, anim};
+    Track& t = tracks_.at(track);
+    TrackEntry e = entryOf(anim, loop);
     markPose();
     if (!t.running && t.queue.empty()) {
         t.sinceStart = 0;
         if (delay <= 0) {
-            t.current = std::move(e);
+            setCurrent(t, std::move(e));
             t.running = true;
         } else {
             e.startAt = delay;
             t.queue.push_back(std::move(e));
         }
+        refreshIdle(t);
         return true;
     }
     if (delay > 0) {
@@ -166,41 +238,42 @@ bool SkeletonAnimation::addAnimation(int track, const std::string& name, bool lo
         e.startAt = d > 0 ? (std::floor(t.current.time / d) + 1) * d : t.current.time;
     }
     t.queue.push_back(std::move(e));
+    refreshIdle(t);
     return true;
 }
 
 void SkeletonAnimation::clearTrack(int track) {
-    auto it = tracks_.find(track);
-    if (it == tracks_.end()) return;
-    endCurrent(track, it->second);
-    tracks_.erase(it);
+    size_t i = 0;
+    while (i < tracks_.size() && tracks_[i].index != track) ++i;
+    if (i == tracks_.size()) return;
+    endCurrent(tracks_[i]);
+    tracks_.erase(i);
     markPose();
     deliverEnds();
 }
 
 void SkeletonAnimation::clearTracks() {
-    for (auto& [index, t] : tracks_) endCurrent(index, t);
+    for (Track& t : tracks_) endCurrent(t);
     tracks_.clear();
     markPose();
     deliverEnds();
 }
 
 const SkeletonAnimation::TrackEntry* SkeletonAnimation::getCurrent(int track) const {
-    auto it = tracks_.find(track);
-    return it != tracks_.end() && it->second.running ? &it->second.current : nullptr;
+    const Track* t = findTrack(track);
+    return t && t->running ? &t->current : nullptr;
 }
 
 std::vector<std::string> SkeletonAnimation::getQueued(int track) const {
     std::vector<std::string> out;
-    auto it = tracks_.find(track);
-    if (it != tracks_.end())
-        for (auto& e : it->second.queue) out.push_back(e.animation);
+    if (const Track* t = findTrack(track))
+        for (auto& e : t->queue) out.push_back(e.animation);
     return out;
 }
 
 std::vector<int> SkeletonAnimation::getTrackIndices() const {
     std::vector<int> out;
-    for (auto& [index, t] : tracks_) out.push_back(index);
+    for (const Track& t : tracks_) out.push_back(t.index);
     return out;
 }
 
@@ -215,19 +288,21 @@ void SkeletonAnimation::setMix(const std::string& from, const std::string& to, f
 
 void SkeletonAnimation::startMix(Track& t, const TrackEntry& previous, const AnimationData* next) {
     float d = defaultMix_;
-    if (auto it = mixes_.find({previous.animation, next->name}); it != mixes_.end()) d = it->second;
+    if (!mixes_.empty())
+        if (auto it = mixes_.find({previous.animation, next->name}); it != mixes_.end()) d = it->second;
     t.mixing = d > 0 && previous.data;
     if (t.mixing) t.from = MixFrom{previous.data, previous.time, previous.loop, 0, d};
 }
 
 // Events keyed in (from, to] of the entry's time; a loop passes them once a cycle.
-void SkeletonAnimation::fireEvents(int index, const TrackEntry& e, double from, double to) {
-    if (!e.data || e.data->events.empty() || !eventListener_ || to <= from) return;
+void SkeletonAnimation::fireEvents(const Track& t, double from, double to) {
+    if (!t.events || !eventListener_ || to <= from) return;
+    const TrackEntry& e = t.current;
     double d = e.duration;
     auto fire = [&](double lo, double hi, bool fromStart) {
         for (const EventKey& k : e.data->events)
             if ((k.time > lo || (fromStart && k.time >= lo)) && k.time <= hi)
-                pendingEnds_.push_back(Pending{index, true, k});
+                pendingEnds_.push_back(Pending{t.index, true, k});
     };
     bool first = from <= 0;
     if (!e.loop || d <= 0) {
@@ -246,7 +321,7 @@ void SkeletonAnimation::fireEvents(int index, const TrackEntry& e, double from, 
     }
 }
 
-void SkeletonAnimation::advanceTrack(int index, Track& t, double dt) {
+void SkeletonAnimation::advanceTrack(Track& t, double dt) {
     t.sinceStart += dt;
     if (t.mixing) {
         t.from.time += dt;
@@ -254,7 +329,7 @@ void SkeletonAnimation::advanceTrack(int index, Track& t, double dt) {
         if (t.from.elapsed >= t.from.duration) t.mixing = false;
     }
     if (t.running) {
-        fireEvents(index, t.current, t.current.time, t.current.time + dt);
+        fireEvents(t, t.current.time, t.current.time + dt);
         t.current.time += dt;
     }
     while (true) {
@@ -263,48 +338,59 @@ void SkeletonAnimation::advanceTrack(int index, Track& t, double dt) {
         if (!t.queue.empty() && t.sinceStart + kTimeEpsilon >= t.queue.front().startAt) {
             double left = std::max(0.0, t.sinceStart - t.queue.front().startAt);
             if (t.running) startMix(t, t.current, t.queue.front().data);
-            endCurrent(index, t);
-            t.current = std::move(t.queue.front());
-            t.queue.pop_front();
+            endCurrent(t);
+            setCurrent(t, std::move(t.queue.front()));
+            t.queue.erase(t.queue.begin());
             t.current.time = left;
             t.current.startAt = 0;
             t.sinceStart = left;
             t.running = true;
-            fireEvents(index, t.current, 0, left);
+            fireEvents(t, 0, left);
             continue;
         }
         if (t.running && !t.current.loop && t.current.time + kTimeEpsilon >= t.current.duration) {
-            endCurrent(index, t);
+            endCurrent(t);
             t.mixing = false;
             continue;
         }
         break;
     }
+    refreshIdle(t);
 }
 
 void SkeletonAnimation::update(float dt) {
     double step = static_cast<double>(dt) * timeScale_;
     if (step < 0) step = 0;
-    for (auto it = tracks_.begin(); it != tracks_.end();) {
-        advanceTrack(it->first, it->second, step);
-        if (!it->second.running && it->second.queue.empty())
-            it = tracks_.erase(it);
-        else
-            ++it;
+    bool queued = false;  // whether an end or an event may wait for the listeners
+    for (size_t i = 0; i < tracks_.size();) {
+        Track& t = tracks_[i];
+        if (t.idle) {
+            // What advanceTrack does then, without the call.
+            t.sinceStart += step;
+            t.current.time += step;
+        } else {
+            advanceTrack(t, step);
+            queued = true;
+            if (!t.running && t.queue.empty()) {
+                tracks_.erase(i);
+                continue;
+            }
+        }
+        ++i;
     }
     // Posed when next looked at (drawn, measured, dumped): a frame nobody sees costs nothing.
     markPose();
-    deliverEnds();
+    // Nothing else waits here: every call that queues hands out before it returns.
+    if (queued) deliverEnds();
 }
 
 void SkeletonAnimation::deliverEnds() {
     // Calls made by the listener queue their own ends; this loop hands them out in order.
-    if (delivering_ || pendingEnds_.empty()) return;
+    if (delivering_ || pendingNext_ == pendingEnds_.size()) return;
     delivering_ = true;
     RefPtr<SkeletonAnimation> hold(this);  // the listener may remove the last owner
-    while (!pendingEnds_.empty()) {
-        Pending p = pendingEnds_.front();
-        pendingEnds_.pop_front();
+    while (pendingNext_ < pendingEnds_.size()) {
+        Pending p = std::move(pendingEnds_[pendingNext_++]);
         if (p.isEvent) {
             EventListener fn = eventListener_;
             if (fn) fn(p.track, p.event);
@@ -313,13 +399,17 @@ void SkeletonAnimation::deliverEnds() {
         TrackListener fn = listener_;
         if (fn) fn(p.track);
     }
+    pendingEnds_.clear();
+    pendingNext_ = 0;
     delivering_ = false;
 }
 
 void SkeletonAnimation::onEnter() {
     Node::onEnter();
-    // Scheduled on entering so that a node re-added after a cleanup animates again.
-    scheduleUpdate();
+    // Scheduled on entering so that a node re-added after a cleanup animates again; as
+    // Node::scheduleUpdate does, but calling the final update directly: an idle skeleton's
+    // frame then reads no more of the node than its tracks.
+    Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, !isRunning(), [this](float dt) { update(dt); });
 }
 
 // --- pose
@@ -412,9 +502,9 @@ void SkeletonAnimation::describe(JsonWriter& w) const {
     w.field("atlas", atlasFile_);
     w.field("timeScale", timeScale_);
     w.key("tracks").beginArray();
-    for (auto& [index, t] : tracks_) {
+    for (const Track& t : tracks_) {
         w.beginObject();
-        w.field("track", index);
+        w.field("track", t.index);
         if (t.running) {
             w.field("animation", t.current.animation);
             w.field("loop", t.current.loop);

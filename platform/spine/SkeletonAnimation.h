@@ -18,7 +18,6 @@
 //   tracks or remove the node (its own further calls are delivered after the current one returns).
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -63,12 +62,12 @@ public:
     void clearTracks();
 
     struct TrackEntry {
-        std::string animation;
-        bool loop = false;
+        double time = 0;  // played since it started
         double duration = 0;
-        double time = 0;     // played since it started
-        double startAt = 0;  // queued: when it starts, in the previous entry's time
+        bool loop = false;
         const AnimationData* data = nullptr;
+        double startAt = 0;  // queued: when it starts, in the previous entry's time
+        std::string animation;
     };
     // The entry running on a track, or null.
     const TrackEntry* getCurrent(int track) const;
@@ -145,7 +144,7 @@ public:
     void buildDrawList(DrawList& out) const;
 
     void onEnter() override;
-    void update(float dt) override;
+    void update(float dt) final;
     const char* getTypeName() const override { return "Skeleton"; }
     void describe(JsonWriter& w) const override;
 
@@ -156,20 +155,65 @@ private:
         bool loop = false;
         double elapsed = 0, duration = 0;
     };
+    // What a frame of a track that only plays on reads and writes comes first.
     struct Track {
+        int index = 0;
         bool running = false;
-        TrackEntry current;
         bool mixing = false;
-        MixFrom from;
+        bool events = false;    // the current entry's animation has event keys
+        bool idle = false;      // a running loop, no mixing, no event keys, nothing queued
         double sinceStart = 0;  // since the last entry started; goes on after a one-shot ended
-        std::deque<TrackEntry> queue;
+        TrackEntry current;
+        std::vector<TrackEntry> queue;
+        MixFrom from;
     };
+    // Tracks by index, ascending. The first lives in the list itself, beside the fields an idle
+    // skeleton's frame reads: a round keeps dozens of skeletons idling, and their frames are
+    // bound by memory.
+    class TrackList {
+    public:
+        size_t size() const { return hasFirst_ ? 1 + rest_.size() : 0; }
+        Track& operator[](size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+        const Track& operator[](size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+        Track* find(int index);
+        // The track of that index, made (empty) in its place when there is none. References to
+        // tracks are valid until the next track is made or removed.
+        Track& at(int index);
+        void erase(size_t i);
+        void clear();
+
+        template <class List, class T>
+        struct Iter {
+            List* list;
+            size_t i;
+            T& operator*() const { return (*list)[i]; }
+            Iter& operator++() {
+                ++i;
+                return *this;
+            }
+            bool operator!=(const Iter& o) const { return i != o.i; }
+        };
+        Iter<TrackList, Track> begin() { return {this, 0}; }
+        Iter<TrackList, Track> end() { return {this, size()}; }
+        Iter<const TrackList, const Track> begin() const { return {this, 0}; }
+        Iter<const TrackList, const Track> end() const { return {this, size()}; }
+
+    private:
+        std::vector<Track> rest_;
+        bool hasFirst_ = false;
+        Track first_;
+    };
+    static TrackEntry entryOf(const AnimationData* anim, bool loop);
+    static void refreshIdle(Track& t);
     bool checkTrack(int track, const std::string& name, const char* op, const AnimationData*& anim) const;
-    void endCurrent(int track, Track& t);
-    void advanceTrack(int index, Track& t, double dt);
+    Track* findTrack(int index);
+    const Track* findTrack(int index) const;
+    void setCurrent(Track& t, TrackEntry e);
+    void endCurrent(Track& t);
+    void advanceTrack(Track& t, double dt);
     void deliverEnds();
     void startMix(Track& t, const TrackEntry& previous, const AnimationData* next);
-    void fireEvents(int index, const TrackEntry& e, double from, double to);
+    void fireEvents(const Track& t, double from, double to);
     void markPose() { poseDirty_ = true; }
     void ensurePose() const;
     void computePose();
@@ -182,28 +226,33 @@ private:
     void adopt(SkeletonData* data, float scale);
     void swapData(SkeletonData* data, float scale, const std::string* json, const std::string* atlas);
 
+    // What every frame reads, together: 64 bytes from here to the first track's clocks. (Aligning
+    // the node to a cache line measured no faster: the aligned allocation costs what it saves.)
+    float timeScale_ = 1;
+    bool poseDirty_ = true;  // the pose, a function of the tracks and setup, is recomputed when looked at
+    bool delivering_ = false;
+    TrackList tracks_;
+
     SkeletonData* data_ = nullptr;  // retained
     std::string jsonFile_, atlasFile_;
     float scale_ = 1;
-    float timeScale_ = 1;
     Vec2 root_;
     std::vector<const AttachmentData*> attachments_;  // by slot: the setup's, or what the code set
     std::vector<const AttachmentData*> shown_;        // by slot: that under the running keys
-    std::map<int, Track> tracks_;
     TrackListener listener_;
     struct Pending {
         int track = 0;
         bool isEvent = false;  // else the entry ended
         EventKey event;        // a copy: the listener may reload the node and free the data
     };
-    std::deque<Pending> pendingEnds_;
-    bool delivering_ = false;
+    std::vector<Pending> pendingEnds_;  // handed out from the front
+    size_t pendingNext_ = 0;
     EventListener eventListener_;
     std::map<std::pair<std::string, std::string>, float> mixes_;
     float defaultMix_ = 0;
     std::vector<bool> heldByCode_;  // slots whose attachment the code set: keys leave them be
 
-    // The pose, a function of the tracks and setup; recomputed when either changes.
+    // The pose.
     struct IkState {
         float mix = 1, softness = 0;
         int bend = 1;
@@ -212,7 +261,6 @@ private:
     struct TransformState {
         float mix[6] = {1, 1, 1, 1, 1, 1};
     };
-    bool poseDirty_ = true;
     std::vector<BonePose> bones_;
     std::vector<Rgba> slotColors_;
     std::vector<int> drawOrder_;

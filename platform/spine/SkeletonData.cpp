@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "engine/FileUtils.h"
@@ -72,9 +73,16 @@ int toInt(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Member lookup and iteration without comparing RapidJSON's member iterators, which clang
 // warns about in C++20 (their operators are ambiguous once reversed).
+// One walk over the members (HasMember and [] were two), the first of that name.
 const Value* member(const Value& obj, const char* key) {
-    if (!obj.IsObject() || !obj.HasMember(key)) return nullptr;
-    return &obj[key];
+    if (!obj.IsObject()) return nullptr;
+    const size_t n = std::strlen(key);
+    auto first = obj.MemberBegin();
+    for (rapidjson::SizeType i = 0; i < obj.MemberCount(); ++i) {
+        const Value& name = first[i].name;
+        if (name.GetStringLength() == n && std::memcmp(name.GetString(), key, n) == 0) return &first[i].value;
+    }
+    return nullptr;
 }
 
 template <class F>

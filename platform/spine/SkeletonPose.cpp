@@ -82,7 +82,7 @@ void SkeletonAnimation::computePose() {
     const auto& tcs = data_->getTransformConstraints();
     for (size_t i = 0; i < tcs.size(); ++i) std::copy(tcs[i].mix, tcs[i].mix + 6, transformState_[i].mix);
 
-    for (auto& [index, t] : tracks_) {
+    for (const Track& t : tracks_) {
         if (!t.running || !t.current.data) continue;
         float alpha = 1;
         if (t.mixing && t.from.data && t.from.duration > 0) {

@@ -396,6 +396,49 @@ TEST_F(SpineTest, ReplacingOrClearingEndsTheRunningEntryOnly) {
     EXPECT_EQ(ends.size(), 2u);
 }
 
+// Tracks made below, between and above the others, and the lowest leaving by itself or by a
+// clear while others run: each keeps its own entry and clock, in ascending order.
+TEST_F(SpineTest, TracksMadeInAnyOrderStayAscendingAndKeepTheirOwnClocks) {
+    auto* s = staged();
+    auto indices = [&] { return s->getTrackIndices(); };
+    auto at = [&](int track) -> std::pair<std::string, double> {
+        const auto* e = s->getCurrent(track);
+        return e ? std::make_pair(e->animation, e->time) : std::make_pair(std::string("-"), -1.0);
+    };
+    s->setAnimation(2, "Bones", true);
+    s->setAnimation(0, "Slots", false);       // 0.7 s: ends by itself at frame 42
+    s->addAnimation(1, "Deform", true, 0.5);  // waits 0.5 s
+    s->setAnimation(3, "Bones", false);       // 1.2 s
+    EXPECT_EQ(indices(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(s->getQueued(1), (std::vector<std::string>{"Deform"}));
+    frames(42);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].first, 0);
+    EXPECT_EQ(indices(), (std::vector<int>{1, 2, 3})) << "the lowest track left";
+    EXPECT_EQ(at(1).first, "Deform");
+    EXPECT_NEAR(at(1).second, 0.2, 1e-4);
+    EXPECT_NEAR(at(2).second, 0.7, 1e-4);
+    EXPECT_NEAR(at(3).second, 0.7, 1e-4);
+
+    s->clearTrack(2);
+    s->setAnimation(0, "Slots", true);
+    EXPECT_EQ(indices(), (std::vector<int>{0, 1, 3}));
+    frames(6);
+    EXPECT_NEAR(at(0).second, 0.1, 1e-4);
+    EXPECT_NEAR(at(1).second, 0.3, 1e-4);
+    EXPECT_NEAR(at(3).second, 0.8, 1e-4);
+    s->clearTrack(0);
+    EXPECT_EQ(indices(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(at(1).first, "Deform");
+    EXPECT_EQ(at(3).first, "Bones");
+    frames(24);  // track 3's one-shot ends
+    EXPECT_EQ(indices(), (std::vector<int>{1}));
+    EXPECT_NEAR(at(1).second, 0.7, 1e-4);
+    std::vector<int> ended;
+    for (auto& e : ends) ended.push_back(e.first);
+    EXPECT_EQ(ended, (std::vector<int>{0, 2, 0, 3}));
+}
+
 TEST_F(SpineTest, QueuedEntriesStartByTheDelayRule) {
     // Frames at which the first entry ends and the second starts.
     struct Case {
