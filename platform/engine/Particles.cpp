@@ -1,10 +1,15 @@
 #include "engine/Particles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <iterator>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Action.h"
 #include "engine/Director.h"
@@ -17,11 +22,25 @@ namespace {
 
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// std::clamp(v, 0, 1), NaN and -0 included, written as the two comparisons the vector min
+// and max instructions make.
+float clamp01(float v) {
+    const float t = 1.0f < v ? 1.0f : v;
+    return 0.0f > t ? 0.0f : t;
+}
 
-// Each colour array moves by its change a second and stays in [0, 1].
+// Each colour array moves by its change a second and stays in [0, 1]; n is a multiple of 8.
 void rampClamped(float* __restrict v, const float* __restrict delta, int n, float dt) {
+#if defined(__SSE2__)
+    // The compilers leave clamp01 as compares and masks; min and max are the same operations.
+    const __m128 step = _mm_set1_ps(dt), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    for (int i = 0; i < n; i += 4) {
+        __m128 x = _mm_add_ps(_mm_loadu_ps(v + i), _mm_mul_ps(_mm_loadu_ps(delta + i), step));
+        _mm_storeu_ps(v + i, _mm_max_ps(zero, _mm_min_ps(one, x)));
+    }
+#else
     for (int i = 0; i < n; ++i) v[i] = clamp01(v[i] + delta[i] * dt);
+#endif
 }
 
 void ramp(float* __restrict v, const float* __restrict delta, int n, float dt) {
@@ -104,6 +123,7 @@ void ParticleSystem::resetSystem() {
     emitCounter_ = 0;
     count_ = 0;
     accelerated_ = sizing_ = spinning_ = false;
+    varying_ = 0;
 }
 
 void ParticleSystem::onEnter() {
@@ -111,90 +131,129 @@ void ParticleSystem::onEnter() {
     scheduleUpdate();
 }
 
-void ParticleSystem::emitOne(Vec2 origin) {
-    const auto i = static_cast<size_t>(count_++);
-    // The birth's draws, all at once (the generator runs two chains side by side); they are
-    // taken in the order below, which drawsPerBirth() counts.
-    float draws[kMaxDraws];
+void ParticleSystem::emit(Vec2 origin, int n) {
+    for (; n > 0; n -= kBirthBatch) emitBatch(origin, std::min(n, kBirthBatch));
+}
+
+void ParticleSystem::emitBatch(Vec2 origin, int n) {
+    // Worked out in whole rows of eight on the stack (the vector loops take no scalar tail),
+    // then the first n of each quantity copied into the pool.
+    const int m = (n + 7) & ~7;
+    // Every birth's draws at once, a row per draw: row k holds the k-th draw of each birth.
+    // Rows are taken in the order below, which drawsPerBirth() counts.
+    float draws[kMaxDraws][kBirthBatch];
     const int drawCount = drawsPerBirth();
-    random_.signedUnits(draws, drawCount);
+    random_.signedUnitColumns(&draws[0][0], kBirthBatch, drawCount, n);
+    for (int k = 0; k < drawCount; ++k) std::fill(draws[k] + n, draws[k] + m, 0.0f);
+    float out[FIELD_COUNT][kBirthBatch];
     int taken = 0;
-    // base + var * a draw in [-1, 1)
-    auto vary = [&](float base, float var) { return base + var * draws[taken++]; };
-    auto set = [&](Field f, float v) { field(f)[i] = v; };
+    // base + var * a draw in [-1, 1), for each birth of the batch
+    auto vary = [&](float* __restrict to, float base, float var) {
+        const float* d = draws[taken++];
+        for (int j = 0; j < m; ++j) to[j] = base + var * d[j];
+    };
 
-    float life = std::max(0.0f, vary(life_, lifeVar_));
-    set(TIME_TO_LIVE, life);
+    float* life = out[TIME_TO_LIVE];
+    vary(life, life_, lifeVar_);
     // a particle born dead still takes its draws, so the sequence does not depend on life
-    float ttl = std::max(life, 1e-6f);
+    float ttl[kBirthBatch];
+    for (int j = 0; j < m; ++j) {
+        life[j] = std::max(0.0f, life[j]);
+        ttl[j] = std::max(life[j], 1e-6f);
+    }
 
-    set(POS_X, vary(sourcePos_.x, posVar_.x));
-    set(POS_Y, vary(sourcePos_.y, posVar_.y));
+    vary(out[POS_X], sourcePos_.x, posVar_.x);
+    vary(out[POS_Y], sourcePos_.y, posVar_.y);
 
-    // one draw per component, in r, g, b, a order, start colour first
-    float start[4], end[4];
-    const Color4F* bases[2] = {&startColor_, &endColor_};
-    const Color4F* vars[2] = {&startColorVar_, &endColorVar_};
-    float* out[2] = {start, end};
-    for (int k = 0; k < 2; ++k) {
-        out[k][0] = clamp01(vary(bases[k]->r, vars[k]->r));
-        out[k][1] = clamp01(vary(bases[k]->g, vars[k]->g));
-        out[k][2] = clamp01(vary(bases[k]->b, vars[k]->b));
-        out[k][3] = clamp01(vary(bases[k]->a, vars[k]->a));
+    // one draw per component, in r, g, b, a order, start colour first; each clamped
+    const float startBase[4] = {startColor_.r, startColor_.g, startColor_.b, startColor_.a};
+    const float startVar[4] = {startColorVar_.r, startColorVar_.g, startColorVar_.b, startColorVar_.a};
+    const float endBase[4] = {endColor_.r, endColor_.g, endColor_.b, endColor_.a};
+    const float endVar[4] = {endColorVar_.r, endColorVar_.g, endColorVar_.b, endColorVar_.a};
+    for (int c = 0; c < 4; ++c) {
+        float* start = out[RED + c];
+        vary(start, startBase[c], startVar[c]);
+        for (int j = 0; j < m; ++j) start[j] = clamp01(start[j]);
     }
     for (int c = 0; c < 4; ++c) {
-        set(static_cast<Field>(RED + c), start[c]);
-        set(static_cast<Field>(DELTA_RED + c), (end[c] - start[c]) / ttl);
+        const float* start = out[RED + c];
+        float* delta = out[DELTA_RED + c];
+        vary(delta, endBase[c], endVar[c]);
+        for (int j = 0; j < m; ++j) delta[j] = (clamp01(delta[j]) - start[j]) / ttl[j];
     }
 
-    float startSize = std::max(0.0f, vary(startSize_, startSizeVar_));
-    set(SIZE, startSize);
+    float* size = out[SIZE];
+    float* sizeDelta = out[DELTA_SIZE];
+    vary(size, startSize_, startSizeVar_);
+    for (int j = 0; j < m; ++j) size[j] = std::max(0.0f, size[j]);
     if (endSize_ == START_SIZE_EQUAL_TO_END_SIZE) {
-        set(DELTA_SIZE, 0);
+        std::fill_n(sizeDelta, m, 0.0f);
     } else {
-        float endSize = std::max(0.0f, vary(endSize_, endSizeVar_));
-        float delta = (endSize - startSize) / ttl;
-        set(DELTA_SIZE, delta);
-        if (delta != 0) sizing_ = true;
+        vary(sizeDelta, endSize_, endSizeVar_);
+        for (int j = 0; j < m; ++j) sizeDelta[j] = (std::max(0.0f, sizeDelta[j]) - size[j]) / ttl[j];
+        for (int j = 0; j < n; ++j) sizing_ |= sizeDelta[j] != 0;
     }
 
-    float startSpin = vary(startSpin_, startSpinVar_);
-    float endSpin = vary(endSpin_, endSpinVar_);
-    float spin = (endSpin - startSpin) / ttl;
-    set(ROTATION, startSpin);
-    set(DELTA_ROTATION, spin);
+    float* rotation = out[ROTATION];
+    float* spin = out[DELTA_ROTATION];
+    vary(rotation, startSpin_, startSpinVar_);
+    vary(spin, endSpin_, endSpinVar_);
+    for (int j = 0; j < m; ++j) spin[j] = (spin[j] - rotation[j]) / ttl[j];
     // adding a zero change would also turn -0 into +0 (and NaN stays NaN either way)
-    if (spin != 0 || std::signbit(startSpin)) spinning_ = true;
+    for (int j = 0; j < n; ++j) spinning_ |= spin[j] != 0 || std::signbit(rotation[j]);
 
-    set(ORIGIN_X, origin.x);
-    set(ORIGIN_Y, origin.y);
+    std::fill_n(out[ORIGIN_X], m, origin.x);
+    std::fill_n(out[ORIGIN_Y], m, origin.y);
 
-    float a = vary(angle_, angleVar_) * kDegToRad;
+    float* ma = out[MODE_A];
+    float* mb = out[MODE_B];
+    float* mc = out[MODE_C];
+    float* md = out[MODE_D];
+    vary(ma, angle_, angleVar_);
+    for (int j = 0; j < m; ++j) ma[j] *= kDegToRad;
     if (mode_ == Mode::GRAVITY) {
-        float speed = vary(speed_, speedVar_);
-        Vec2 dir = Vec2(std::cos(a), std::sin(a)) * speed;
-        float radial = vary(radialAccel_, radialAccelVar_);
-        float tangential = vary(tangentialAccel_, tangentialAccelVar_);
-        set(MODE_A, dir.x);
-        set(MODE_B, dir.y);
-        set(MODE_C, radial);
-        set(MODE_D, tangential);
-        if (radial != 0 || tangential != 0) accelerated_ = true;
+        // speed, then radial and tangential acceleration
+        vary(mb, speed_, speedVar_);
+        vary(mc, radialAccel_, radialAccelVar_);
+        vary(md, tangentialAccel_, tangentialAccelVar_);
+        for (int j = 0; j < n; ++j) {
+            const float a = ma[j];
+            Vec2 dir = Vec2(std::cos(a), std::sin(a)) * mb[j];
+            ma[j] = dir.x;
+            mb[j] = dir.y;
+        }
+        for (int j = 0; j < n; ++j) accelerated_ |= mc[j] != 0 || md[j] != 0;
         if (rotationIsDir_) {
-            set(ROTATION, -std::atan2(dir.y, dir.x) / kDegToRad);
+            for (int j = 0; j < n; ++j) rotation[j] = -std::atan2(mb[j], ma[j]) / kDegToRad;
             spinning_ = true;
         }
     } else {
-        float startRadius = vary(startRadius_, startRadiusVar_);
-        float endRadius = endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS
-                              ? startRadius
-                              : vary(endRadius_, endRadiusVar_);
-        set(MODE_A, a);
-        set(MODE_B, vary(rotatePerSecond_, rotatePerSecondVar_) * kDegToRad);
-        set(MODE_C, startRadius);
-        set(MODE_D, (endRadius - startRadius) / ttl);
+        // start radius, the end radius unless it equals the start, turn per second
+        vary(mc, startRadius_, startRadiusVar_);
+        if (endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS)
+            std::copy_n(mc, m, md);
+        else
+            vary(md, endRadius_, endRadiusVar_);
+        vary(mb, rotatePerSecond_, rotatePerSecondVar_);
+        for (int j = 0; j < m; ++j) {
+            mb[j] *= kDegToRad;
+            md[j] = (md[j] - mc[j]) / ttl[j];
+        }
     }
     assert(taken == drawCount);
+
+    for (int f = 0; f < FIELD_COUNT; ++f) {
+        const float* v = out[f];
+        std::copy_n(v, n, field(static_cast<Field>(f)) + count_);
+        const uint32_t bit = uint32_t{1} << f;
+        if (varying_ & bit) continue;
+        const auto same = std::bit_cast<uint32_t>(count_ == 0 ? v[0] : same_[f]);
+        bool differ = false;
+        for (int j = 0; j < n; ++j) differ |= std::bit_cast<uint32_t>(v[j]) != same;
+        if (differ) varying_ |= bit;
+        same_[f] = std::bit_cast<float>(same);
+    }
+    count_ += n;
 }
 
 int ParticleSystem::drawsPerBirth() const {
@@ -212,6 +271,8 @@ void ParticleSystem::moveParticles(float dt) {
     // live ones are free slots, rewritten whole at a birth.
     const int n = (count_ + 7) & ~7;
     countDown(field(TIME_TO_LIVE), n, dt);
+    auto changes = [&](Field f) { varying_ |= uint32_t{1} << f; };
+    for (Field f : {TIME_TO_LIVE, POS_X, POS_Y, MODE_A, MODE_B, RED, GREEN, BLUE, ALPHA}) changes(f);
 
     float* px = field(POS_X);
     float* py = field(POS_Y);
@@ -236,6 +297,7 @@ void ParticleSystem::moveParticles(float dt) {
         }
     } else {
         float* radius = field(MODE_C);
+        changes(MODE_C);
         for (int i = 0; i < n; ++i) {
             ma[i] += mb[i] * dt;
             radius[i] += md[i] * dt;
@@ -248,32 +310,71 @@ void ParticleSystem::moveParticles(float dt) {
     // Sizes are born >= +0 and a zero change times a finite dt leaves them as they are; so it
     // does rotations not born -0.
     const bool finite = std::isfinite(dt);
-    if (sizing_ || !finite) rampAboveZero(field(SIZE), field(DELTA_SIZE), n, dt);
-    if (spinning_ || !finite) ramp(field(ROTATION), field(DELTA_ROTATION), n, dt);
+    if (sizing_ || !finite) {
+        rampAboveZero(field(SIZE), field(DELTA_SIZE), n, dt);
+        changes(SIZE);
+    }
+    if (spinning_ || !finite) {
+        ramp(field(ROTATION), field(DELTA_ROTATION), n, dt);
+        changes(ROTATION);
+    }
 }
 
 void ParticleSystem::removeDead() {
     // The last live particle takes a dead one's place (the order of particles carries no
-    // meaning). The moves are worked out on the time-to-live array alone, then made field by
-    // field: the same copies in the same order, one array at a time.
-    float* ttl = field(TIME_TO_LIVE);
-    moves_.clear();
-    for (int i = 0; i < count_;) {
-        if (ttl[i] > 0) {
-            ++i;
-            continue;
+    // meaning): a dead one pulled in from the end is passed over for the next. The moves are
+    // worked out on a mask of the dead alone, then made field by field, in the fields where
+    // the particles differ.
+    const float* ttl = field(TIME_TO_LIVE);
+    int count = count_;
+    const auto words = static_cast<size_t>(count + 63) / 64;
+    deadBits_.resize(words);
+    uint64_t* dead = deadBits_.data();
+    for (size_t w = 0; w < words; ++w) {
+        // whole rows of eight: the entries past the live ones are masked off below
+        const float* t = ttl + w * 64;
+        const int end = std::min(64, count - static_cast<int>(w * 64));
+        uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128 zero = _mm_setzero_ps();
+        for (int b = 0; b < end; b += 4)
+            bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(t + b), zero))) << b;
+#else
+        for (int b = 0; b < end; ++b) bits |= static_cast<uint64_t>(!(t[b] > 0)) << b;
+#endif
+        dead[w] = end < 64 ? bits & ((uint64_t{1} << end) - 1) : bits;
+    }
+    auto isDead = [&](int i) { return (dead[i >> 6] >> (i & 63)) & 1; };
+    // The first dead particle from i on, or `count` if none comes before it.
+    auto nextDead = [&](int i) {
+        auto w = static_cast<size_t>(i >> 6);
+        if (static_cast<int>(w * 64) >= count) return count;
+        uint64_t bits = dead[w] & (~uint64_t{0} << (i & 63));
+        while (!bits) {
+            if (static_cast<int>(++w * 64) >= count) return count;
+            bits = dead[w];
         }
-        const int last = --count_;
-        ttl[i] = ttl[last];
+        return std::min(count, static_cast<int>(w * 64) + std::countr_zero(bits));
+    };
+    moves_.clear();
+    for (int i = nextDead(0); i < count; i = nextDead(i + 1)) {
+        int last;
+        do last = --count;
+        while (last > i && isDead(last));
+        if (last == i) break;
         moves_.push_back({i, last});
     }
+    count_ = count;
     if (!moves_.empty())
         for (int f = 0; f < FIELD_COUNT; ++f) {
-            if (f == TIME_TO_LIVE) continue;
+            if (!(varying_ >> f & 1)) continue;
             float* v = field(static_cast<Field>(f));
             for (const Move& m : moves_) v[m.to] = v[m.from];
         }
-    if (count_ == 0) accelerated_ = sizing_ = spinning_ = false;
+    if (count_ == 0) {
+        accelerated_ = sizing_ = spinning_ = false;
+        varying_ = 0;
+    }
 }
 
 void ParticleSystem::update(float dt) {
@@ -289,10 +390,9 @@ void ParticleSystem::update(float dt) {
                 case PositionType::RELATIVE: origin = position_; break;
                 case PositionType::GROUPED: break;
             }
-            while (count_ < total_ && emitCounter_ > rate) {
-                emitOne(origin);
-                emitCounter_ -= rate;
-            }
+            int births = 0;
+            for (; count_ + births < total_ && emitCounter_ > rate; ++births) emitCounter_ -= rate;
+            emit(origin, births);
         }
         // a full pool does not save up a burst for later
         if (count_ >= total_) emitCounter_ = 0;

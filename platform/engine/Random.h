@@ -1,6 +1,8 @@
 // The one shared random engine of the game: a 32-bit Mersenne Twister.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
@@ -17,6 +19,38 @@ public:
     // how many streams were handed out since it was set, so a seeded run repeats them all.
     static uint64_t nextStreamSeed();
 };
+
+namespace pcg {
+
+inline constexpr uint64_t kMultiplier = 6364136223846793005ULL;
+inline constexpr uint64_t kIncrement = 1442695040888963407ULL;
+
+// n steps of the generator's state at once: s -> mul s + inc.
+struct Jump {
+    uint64_t mul = 1, inc = 0;
+    constexpr uint64_t apply(uint64_t s) const { return s * mul + inc; }
+    constexpr uint64_t apply(uint64_t s, int times) const {
+        for (int i = 0; i < times; ++i) s = apply(s);
+        return s;
+    }
+};
+
+constexpr Jump makeJump(int n) {
+    Jump j;
+    for (int i = 0; i < n; ++i) j = {j.mul * kMultiplier, j.inc * kMultiplier + kIncrement};
+    return j;
+}
+
+inline constexpr int kJumps = 32;
+inline constexpr std::array<Jump, kJumps> kJumpTable = [] {
+    std::array<Jump, kJumps> t{};
+    for (int n = 0; n < kJumps; ++n) t[static_cast<size_t>(n)] = makeJump(n);
+    return t;
+}();
+
+inline Jump jump(int n) { return n >= 0 && n < kJumps ? kJumpTable[static_cast<size_t>(n)] : makeJump(n); }
+
+}  // namespace pcg
 
 // A small, fast generator for a stream of its own (PCG32, XSH-RR output).
 class Pcg32 {
@@ -57,16 +91,58 @@ public:
         state_ = even;
     }
 
+    // The next per * count signedUnit() draws, the same values, laid out by column: draw
+    // j * per + k (the k-th draw of the j-th group) goes to out[k * stride + j]. Each row is a
+    // chain of its own stepping `per` states at a time, four rows side by side.
+    void signedUnitColumns(float* out, int stride, int per, int count) {
+        if (per <= 0 || count <= 0) return;
+        const Jump step = jump(per);
+        auto row = [&](int k) { return out + static_cast<std::ptrdiff_t>(k) * stride; };
+        if (per < 4) {
+            for (int k = 0; k < per; ++k) {
+                uint64_t s = jump(k).apply(state_);
+                float* o = row(k);
+                for (int j = 0; j < count; ++j, s = step.apply(s)) o[j] = toSignedUnit(output(s));
+            }
+        } else {
+            // The last four rows may overlap the ones before: they are written again alike.
+            uint64_t end = 0;  // the first row's chain stops where the next draw starts
+            for (int k = 0; k < per; k += 4) {
+                if (k + 4 > per) k = per - 4;
+                uint64_t s0 = jump(k).apply(state_), s1 = jump(k + 1).apply(state_);
+                uint64_t s2 = jump(k + 2).apply(state_), s3 = jump(k + 3).apply(state_);
+                float *o0 = row(k), *o1 = row(k + 1), *o2 = row(k + 2), *o3 = row(k + 3);
+                for (int j = 0; j < count; ++j) {
+                    o0[j] = toSignedUnit(output(s0));
+                    o1[j] = toSignedUnit(output(s1));
+                    o2[j] = toSignedUnit(output(s2));
+                    o3[j] = toSignedUnit(output(s3));
+                    s0 = step.apply(s0);
+                    s1 = step.apply(s1);
+                    s2 = step.apply(s2);
+                    s3 = step.apply(s3);
+                }
+                if (k == 0) end = s0;
+            }
+            state_ = end;
+            return;
+        }
+        state_ = step.apply(state_, count);
+    }
+
 private:
     static uint32_t output(uint64_t old) {
         auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
         auto rot = static_cast<uint32_t>(old >> 59u);
         return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
     }
+    using Jump = pcg::Jump;
+    static Jump jump(int n) { return pcg::jump(n); }
     static float toUnit(uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-24f; }
-    static float toSignedUnit(uint32_t bits) { return toUnit(bits) * 2.0f - 1.0f; }
-    static constexpr uint64_t kMultiplier = 6364136223846793005ULL;
-    static constexpr uint64_t kIncrement = 1442695040888963407ULL;
+    // toUnit(bits) * 2 - 1: both scalings are exact powers of two, so one does.
+    static float toSignedUnit(uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-23f - 1.0f; }
+    static constexpr uint64_t kMultiplier = pcg::kMultiplier;
+    static constexpr uint64_t kIncrement = pcg::kIncrement;
     // Two steps at once: s -> m(m s + c) + c.
     static constexpr uint64_t kMultiplier2 = kMultiplier * kMultiplier;
     static constexpr uint64_t kIncrement2 = kMultiplier * kIncrement + kIncrement;

@@ -217,7 +217,7 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     EXPECT_NE(snapshot(ps), a);
 }
 
-// A birth takes its draws in one batch from two interleaved chains: the same values in the same
+// A birth takes its draws in one batch from interleaved chains: the same values in the same
 // order as one draw at a time, and the stream goes on from the same place, odd counts included.
 TEST(Pcg32Test, BatchedDrawsAreTheOneAtATimeStream) {
     for (int n : {0, 1, 2, 3, 15, 18, 19}) {
@@ -227,6 +227,17 @@ TEST(Pcg32Test, BatchedDrawsAreTheOneAtATimeStream) {
         batched.signedUnits(many.data(), n);
         EXPECT_EQ(many, one) << n << " draws";
         EXPECT_EQ(batched.next(), single.next()) << "the draw after " << n;
+    }
+    // A batch of births takes its draws by column: the k-th draw of birth j in row k.
+    for (auto [per, count] : {std::pair{1, 1}, {3, 5}, {4, 1}, {6, 9}, {15, 7}, {18, 25}, {19, 64}, {5, 0}}) {
+        Pcg32 single(0x243f6a8885a308d3ULL + static_cast<uint64_t>(per * 100 + count)), batched = single;
+        const int stride = count + 3;
+        std::vector<float> one(static_cast<size_t>(per * stride)), many(one.size());
+        for (int j = 0; j < count; ++j)
+            for (int k = 0; k < per; ++k) one[static_cast<size_t>(k * stride + j)] = single.signedUnit();
+        batched.signedUnitColumns(many.data(), stride, per, count);
+        EXPECT_EQ(many, one) << per << " draws a birth, " << count << " births";
+        EXPECT_EQ(batched.next(), single.next()) << "the draw after " << per << " x " << count;
     }
 }
 
