@@ -22,22 +22,51 @@ namespace {
 
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
-// std::clamp(v, 0, 1), NaN and -0 included, written as the two comparisons the vector min
-// and max instructions make.
-float clamp01(float v) {
-    const float t = 1.0f < v ? 1.0f : v;
-    return 0.0f > t ? 0.0f : t;
+constexpr uint32_t kSign = 0x80000000u;
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// The bits in which any of v[0..n) differs from `x`, OR-ed together; n is a multiple of 8.
+// With x = 0, a value other than +-0 (NaN included) leaves a bit below the sign.
+uint32_t differences(const float* v, int n, uint32_t x) {
+#if defined(__SSE2__)
+    // the compilers do not vectorise a float's bits
+    const __m128i want = _mm_set1_epi32(static_cast<int>(x));
+    __m128i acc = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 4) acc = _mm_or_si128(acc, _mm_xor_si128(_mm_castps_si128(_mm_loadu_ps(v + i)), want));
+    acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+#else
+    uint32_t d = 0;
+    for (int i = 0; i < n; ++i) d |= bits(v[i]) ^ x;
+    return d;
+#endif
 }
 
-// Each colour array moves by its change a second and stays in [0, 1]; n is a multiple of 8.
+bool anyNonZero(const float* v, int n) { return differences(v, n, 0) << 1; }
+
+// std::clamp(v, 0, 1), NaN and -0 included, as the vector min and max make it (the compilers
+// leave the comparisons as compares and masks). n is a multiple of 8.
+#if defined(__SSE2__)
+__m128 clamp01(__m128 x) { return _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), x)); }
+#else
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+#endif
+
+void clampAll(float* v, int n) {
+#if defined(__SSE2__)
+    for (int i = 0; i < n; i += 4) _mm_storeu_ps(v + i, clamp01(_mm_loadu_ps(v + i)));
+#else
+    for (int i = 0; i < n; ++i) v[i] = clamp01(v[i]);
+#endif
+}
+
+// Each colour array moves by its change a second and stays in [0, 1].
 void rampClamped(float* __restrict v, const float* __restrict delta, int n, float dt) {
 #if defined(__SSE2__)
-    // The compilers leave clamp01 as compares and masks; min and max are the same operations.
-    const __m128 step = _mm_set1_ps(dt), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
-    for (int i = 0; i < n; i += 4) {
-        __m128 x = _mm_add_ps(_mm_loadu_ps(v + i), _mm_mul_ps(_mm_loadu_ps(delta + i), step));
-        _mm_storeu_ps(v + i, _mm_max_ps(zero, _mm_min_ps(one, x)));
-    }
+    const __m128 step = _mm_set1_ps(dt);
+    for (int i = 0; i < n; i += 4)
+        _mm_storeu_ps(v + i, clamp01(_mm_add_ps(_mm_loadu_ps(v + i), _mm_mul_ps(_mm_loadu_ps(delta + i), step))));
 #else
     for (int i = 0; i < n; ++i) v[i] = clamp01(v[i] + delta[i] * dt);
 #endif
@@ -141,16 +170,16 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     const int m = (n + 7) & ~7;
     // Every birth's draws at once, a row per draw: row k holds the k-th draw of each birth.
     // Rows are taken in the order below, which drawsPerBirth() counts.
-    float draws[kMaxDraws][kBirthBatch];
+    uint32_t draws[kMaxDraws][kBirthBatch];
     const int drawCount = drawsPerBirth();
-    random_.signedUnitColumns(&draws[0][0], kBirthBatch, drawCount, n);
-    for (int k = 0; k < drawCount; ++k) std::fill(draws[k] + n, draws[k] + m, 0.0f);
+    random_.nextColumns(&draws[0][0], kBirthBatch, drawCount, n);
+    for (int k = 0; k < drawCount; ++k) std::fill(draws[k] + n, draws[k] + m, 0u);
     float out[FIELD_COUNT][kBirthBatch];
     int taken = 0;
     // base + var * a draw in [-1, 1), for each birth of the batch
     auto vary = [&](float* __restrict to, float base, float var) {
-        const float* d = draws[taken++];
-        for (int j = 0; j < m; ++j) to[j] = base + var * d[j];
+        const uint32_t* d = draws[taken++];
+        for (int j = 0; j < m; ++j) to[j] = base + var * Pcg32::signedUnitOf(d[j]);
     };
 
     float* life = out[TIME_TO_LIVE];
@@ -171,27 +200,27 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     const float endBase[4] = {endColor_.r, endColor_.g, endColor_.b, endColor_.a};
     const float endVar[4] = {endColorVar_.r, endColorVar_.g, endColorVar_.b, endColorVar_.a};
     for (int c = 0; c < 4; ++c) {
-        float* start = out[RED + c];
-        vary(start, startBase[c], startVar[c]);
-        for (int j = 0; j < m; ++j) start[j] = clamp01(start[j]);
+        vary(out[RED + c], startBase[c], startVar[c]);
+        clampAll(out[RED + c], m);
     }
     for (int c = 0; c < 4; ++c) {
         const float* start = out[RED + c];
         float* delta = out[DELTA_RED + c];
         vary(delta, endBase[c], endVar[c]);
-        for (int j = 0; j < m; ++j) delta[j] = (clamp01(delta[j]) - start[j]) / ttl[j];
+        clampAll(delta, m);
+        for (int j = 0; j < m; ++j) delta[j] = (delta[j] - start[j]) / ttl[j];
     }
 
     float* size = out[SIZE];
     float* sizeDelta = out[DELTA_SIZE];
     vary(size, startSize_, startSizeVar_);
     for (int j = 0; j < m; ++j) size[j] = std::max(0.0f, size[j]);
-    if (endSize_ == START_SIZE_EQUAL_TO_END_SIZE) {
+    const bool endSize = endSize_ != START_SIZE_EQUAL_TO_END_SIZE;
+    if (!endSize) {
         std::fill_n(sizeDelta, m, 0.0f);
     } else {
         vary(sizeDelta, endSize_, endSizeVar_);
         for (int j = 0; j < m; ++j) sizeDelta[j] = (std::max(0.0f, sizeDelta[j]) - size[j]) / ttl[j];
-        for (int j = 0; j < n; ++j) sizing_ |= sizeDelta[j] != 0;
     }
 
     float* rotation = out[ROTATION];
@@ -199,8 +228,6 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     vary(rotation, startSpin_, startSpinVar_);
     vary(spin, endSpin_, endSpinVar_);
     for (int j = 0; j < m; ++j) spin[j] = (spin[j] - rotation[j]) / ttl[j];
-    // adding a zero change would also turn -0 into +0 (and NaN stays NaN either way)
-    for (int j = 0; j < n; ++j) spinning_ |= spin[j] != 0 || std::signbit(rotation[j]);
 
     std::fill_n(out[ORIGIN_X], m, origin.x);
     std::fill_n(out[ORIGIN_Y], m, origin.y);
@@ -222,11 +249,8 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
             ma[j] = dir.x;
             mb[j] = dir.y;
         }
-        for (int j = 0; j < n; ++j) accelerated_ |= mc[j] != 0 || md[j] != 0;
-        if (rotationIsDir_) {
+        if (rotationIsDir_)
             for (int j = 0; j < n; ++j) rotation[j] = -std::atan2(mb[j], ma[j]) / kDegToRad;
-            spinning_ = true;
-        }
     } else {
         // start radius, the end radius unless it equals the start, turn per second
         vary(mc, startRadius_, startRadiusVar_);
@@ -242,16 +266,20 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     }
     assert(taken == drawCount);
 
+    // Past the n births every row repeats the first, so the checks below may read whole rows.
+    for (auto& row : out) std::fill(row + n, row + m, row[0]);
+    // adding a zero change would also turn -0 into +0 (and NaN stays NaN either way)
+    const bool turns = mode_ == Mode::GRAVITY && rotationIsDir_;
+    if (turns || anyNonZero(spin, m) || (differences(rotation, m, 0) & kSign)) spinning_ = true;
+    if (endSize && anyNonZero(sizeDelta, m)) sizing_ = true;
+    if (mode_ == Mode::GRAVITY && (anyNonZero(mc, m) || anyNonZero(md, m))) accelerated_ = true;
     for (int f = 0; f < FIELD_COUNT; ++f) {
         const float* v = out[f];
         std::copy_n(v, n, field(static_cast<Field>(f)) + count_);
         const uint32_t bit = uint32_t{1} << f;
         if (varying_ & bit) continue;
-        const auto same = std::bit_cast<uint32_t>(count_ == 0 ? v[0] : same_[f]);
-        bool differ = false;
-        for (int j = 0; j < n; ++j) differ |= std::bit_cast<uint32_t>(v[j]) != same;
-        if (differ) varying_ |= bit;
-        same_[f] = std::bit_cast<float>(same);
+        if (count_ == 0) same_[f] = v[0];
+        if (differences(v, m, bits(same_[f]))) varying_ |= bit;
     }
     count_ += n;
 }

@@ -91,44 +91,48 @@ public:
         state_ = even;
     }
 
-    // The next per * count signedUnit() draws, the same values, laid out by column: draw
-    // j * per + k (the k-th draw of the j-th group) goes to out[k * stride + j]. Each row is a
-    // chain of its own stepping `per` states at a time, four rows side by side.
-    void signedUnitColumns(float* out, int stride, int per, int count) {
+    // The next per * count next() values laid out by column: value j * per + k (the k-th draw
+    // of the j-th group) goes to out[k * stride + j]. Each row is a chain of its own stepping
+    // `per` states at a time, four rows side by side. signedUnitOf() makes them the same
+    // floats as signedUnit().
+    void nextColumns(uint32_t* out, int stride, int per, int count) {
         if (per <= 0 || count <= 0) return;
-        const Jump step = jump(per);
+        const pcg::Jump step = pcg::jump(per);
         auto row = [&](int k) { return out + static_cast<std::ptrdiff_t>(k) * stride; };
         if (per < 4) {
             for (int k = 0; k < per; ++k) {
-                uint64_t s = jump(k).apply(state_);
-                float* o = row(k);
-                for (int j = 0; j < count; ++j, s = step.apply(s)) o[j] = toSignedUnit(output(s));
+                uint64_t s = pcg::jump(k).apply(state_);
+                uint32_t* o = row(k);
+                for (int j = 0; j < count; ++j, s = step.apply(s)) o[j] = output(s);
             }
-        } else {
-            // The last four rows may overlap the ones before: they are written again alike.
-            uint64_t end = 0;  // the first row's chain stops where the next draw starts
-            for (int k = 0; k < per; k += 4) {
-                if (k + 4 > per) k = per - 4;
-                uint64_t s0 = jump(k).apply(state_), s1 = jump(k + 1).apply(state_);
-                uint64_t s2 = jump(k + 2).apply(state_), s3 = jump(k + 3).apply(state_);
-                float *o0 = row(k), *o1 = row(k + 1), *o2 = row(k + 2), *o3 = row(k + 3);
-                for (int j = 0; j < count; ++j) {
-                    o0[j] = toSignedUnit(output(s0));
-                    o1[j] = toSignedUnit(output(s1));
-                    o2[j] = toSignedUnit(output(s2));
-                    o3[j] = toSignedUnit(output(s3));
-                    s0 = step.apply(s0);
-                    s1 = step.apply(s1);
-                    s2 = step.apply(s2);
-                    s3 = step.apply(s3);
-                }
-                if (k == 0) end = s0;
-            }
-            state_ = end;
+            state_ = step.apply(state_, count);
             return;
         }
-        state_ = step.apply(state_, count);
+        // The last four rows may overlap the ones before: they are written again alike.
+        uint64_t end = 0;  // the first row's chain stops where the next draw starts
+        for (int k = 0; k < per; k += 4) {
+            if (k + 4 > per) k = per - 4;
+            uint64_t s0 = pcg::jump(k).apply(state_), s1 = pcg::jump(k + 1).apply(state_);
+            uint64_t s2 = pcg::jump(k + 2).apply(state_), s3 = pcg::jump(k + 3).apply(state_);
+            uint32_t *o0 = row(k), *o1 = row(k + 1), *o2 = row(k + 2), *o3 = row(k + 3);
+            for (int j = 0; j < count; ++j) {
+                o0[j] = output(s0);
+                o1[j] = output(s1);
+                o2[j] = output(s2);
+                o3[j] = output(s3);
+                s0 = step.apply(s0);
+                s1 = step.apply(s1);
+                s2 = step.apply(s2);
+                s3 = step.apply(s3);
+            }
+            if (k == 0) end = s0;
+        }
+        state_ = end;
     }
+    // What signedUnit() makes of a next() value: the top 24 bits, scaled to [-1, 1). The two
+    // scalings of toUnit(bits) * 2 - 1 are exact powers of two, so one does; the shifted bits
+    // fit an int, which the vector conversions take.
+    static float signedUnitOf(uint32_t bits) { return static_cast<float>(static_cast<int32_t>(bits >> 8)) * 0x1p-23f - 1.0f; }
 
 private:
     static uint32_t output(uint64_t old) {
@@ -136,11 +140,8 @@ private:
         auto rot = static_cast<uint32_t>(old >> 59u);
         return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
     }
-    using Jump = pcg::Jump;
-    static Jump jump(int n) { return pcg::jump(n); }
     static float toUnit(uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-24f; }
-    // toUnit(bits) * 2 - 1: both scalings are exact powers of two, so one does.
-    static float toSignedUnit(uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-23f - 1.0f; }
+    static float toSignedUnit(uint32_t bits) { return signedUnitOf(bits); }
     static constexpr uint64_t kMultiplier = pcg::kMultiplier;
     static constexpr uint64_t kIncrement = pcg::kIncrement;
     // Two steps at once: s -> m(m s + c) + c.

@@ -1,4 +1,5 @@
 // Progress timer, particle systems, draw node and grid effects.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -233,9 +234,13 @@ TEST(Pcg32Test, BatchedDrawsAreTheOneAtATimeStream) {
         Pcg32 single(0x243f6a8885a308d3ULL + static_cast<uint64_t>(per * 100 + count)), batched = single;
         const int stride = count + 3;
         std::vector<float> one(static_cast<size_t>(per * stride)), many(one.size());
+        std::vector<uint32_t> bits(one.size());
         for (int j = 0; j < count; ++j)
             for (int k = 0; k < per; ++k) one[static_cast<size_t>(k * stride + j)] = single.signedUnit();
-        batched.signedUnitColumns(many.data(), stride, per, count);
+        batched.nextColumns(bits.data(), stride, per, count);
+        std::transform(bits.begin(), bits.end(), many.begin(), Pcg32::signedUnitOf);
+        for (size_t i = 0; i < one.size(); ++i)
+            if (static_cast<int>(i) % stride >= count) many[i] = one[i] = 0;  // between the rows
         EXPECT_EQ(many, one) << per << " draws a birth, " << count << " births";
         EXPECT_EQ(batched.next(), single.next()) << "the draw after " << per << " x " << count;
     }
