@@ -84,6 +84,7 @@ void countDown(float* __restrict v, int n, float dt) {
     for (int i = 0; i < n; ++i) v[i] -= dt;
 }
 
+#if !defined(__SSE2__)
 // Velocity and position under gravity alone.
 void fall(float* __restrict vx, float* __restrict vy, float* __restrict px, float* __restrict py, int n, Vec2 gravity,
           float dt) {
@@ -94,6 +95,37 @@ void fall(float* __restrict vx, float* __restrict vy, float* __restrict px, floa
         px[i] += vx[i] * dt;
         py[i] += vy[i] * dt;
     }
+}
+#endif
+
+// countDown, fall and rampClamped of the four colours, element for element the same
+// operations, in one pass.
+void fallAndFade(float* __restrict ttl, float* __restrict vx, float* __restrict vy, float* __restrict px,
+                 float* __restrict py, float* const* colour, const float* const* delta, int n, Vec2 gravity, float dt) {
+#if defined(__SSE2__)
+    const __m128 step = _mm_set1_ps(dt), gx = _mm_set1_ps(gravity.x * dt), gy = _mm_set1_ps(gravity.y * dt);
+    float *r = colour[0], *g = colour[1], *b = colour[2], *a = colour[3];
+    const float *dr = delta[0], *dg = delta[1], *db = delta[2], *da = delta[3];
+    auto fade = [&](float* v, const float* d, int i) {
+        _mm_storeu_ps(v + i, clamp01(_mm_add_ps(_mm_loadu_ps(v + i), _mm_mul_ps(_mm_loadu_ps(d + i), step))));
+    };
+    for (int i = 0; i < n; i += 4) {
+        _mm_storeu_ps(ttl + i, _mm_sub_ps(_mm_loadu_ps(ttl + i), step));
+        const __m128 x = _mm_add_ps(_mm_loadu_ps(vx + i), gx), y = _mm_add_ps(_mm_loadu_ps(vy + i), gy);
+        _mm_storeu_ps(vx + i, x);
+        _mm_storeu_ps(vy + i, y);
+        _mm_storeu_ps(px + i, _mm_add_ps(_mm_loadu_ps(px + i), _mm_mul_ps(x, step)));
+        _mm_storeu_ps(py + i, _mm_add_ps(_mm_loadu_ps(py + i), _mm_mul_ps(y, step)));
+        fade(r, dr, i);
+        fade(g, dg, i);
+        fade(b, db, i);
+        fade(a, da, i);
+    }
+#else
+    countDown(ttl, n, dt);
+    fall(vx, vy, px, py, n, gravity, dt);
+    for (int c = 0; c < 4; ++c) rampClamped(colour[c], delta[c], n, dt);
+#endif
 }
 
 }  // namespace
@@ -298,7 +330,6 @@ void ParticleSystem::moveParticles(float dt) {
     // of its vector width takes the vector loops without a scalar tail. The entries past the
     // live ones are free slots, rewritten whole at a birth.
     const int n = (count_ + 7) & ~7;
-    countDown(field(TIME_TO_LIVE), n, dt);
     auto changes = [&](Field f) { varying_ |= uint32_t{1} << f; };
     for (Field f : {TIME_TO_LIVE, POS_X, POS_Y, MODE_A, MODE_B, RED, GREEN, BLUE, ALPHA}) changes(f);
 
@@ -308,33 +339,39 @@ void ParticleSystem::moveParticles(float dt) {
     float* mb = field(MODE_B);
     const float* mc = field(MODE_C);
     const float* md = field(MODE_D);
+    float* colour[4] = {field(RED), field(GREEN), field(BLUE), field(ALPHA)};
+    const float* colourDelta[4] = {field(DELTA_RED), field(DELTA_GREEN), field(DELTA_BLUE), field(DELTA_ALPHA)};
     if (mode_ == Mode::GRAVITY && !accelerated_) {
-        // No radial or tangential pull on any particle: gravity alone.
-        fall(ma, mb, px, py, n, gravity_, dt);
-    } else if (mode_ == Mode::GRAVITY) {
-        for (int i = 0; i < n; ++i) {
-            Vec2 pos(px[i], py[i]), radial;
-            float len = pos.length();
-            if (len > 0) radial = pos * (1.0f / len);
-            Vec2 tangential(-radial.y, radial.x);
-            Vec2 accel = radial * mc[i] + tangential * md[i] + gravity_;
-            ma[i] += accel.x * dt;
-            mb[i] += accel.y * dt;
-            px[i] += ma[i] * dt;
-            py[i] += mb[i] * dt;
-        }
+        // No radial or tangential pull on any particle: gravity alone, and the colours, in
+        // one pass.
+        fallAndFade(field(TIME_TO_LIVE), ma, mb, px, py, colour, colourDelta, n, gravity_, dt);
     } else {
-        float* radius = field(MODE_C);
-        changes(MODE_C);
-        for (int i = 0; i < n; ++i) {
-            ma[i] += mb[i] * dt;
-            radius[i] += md[i] * dt;
-            px[i] = -std::cos(ma[i]) * radius[i];
-            py[i] = -std::sin(ma[i]) * radius[i];
+        countDown(field(TIME_TO_LIVE), n, dt);
+        if (mode_ == Mode::GRAVITY) {
+            for (int i = 0; i < n; ++i) {
+                Vec2 pos(px[i], py[i]), radial;
+                float len = pos.length();
+                if (len > 0) radial = pos * (1.0f / len);
+                Vec2 tangential(-radial.y, radial.x);
+                Vec2 accel = radial * mc[i] + tangential * md[i] + gravity_;
+                ma[i] += accel.x * dt;
+                mb[i] += accel.y * dt;
+                px[i] += ma[i] * dt;
+                py[i] += mb[i] * dt;
+            }
+        } else {
+            float* radius = field(MODE_C);
+            changes(MODE_C);
+            for (int i = 0; i < n; ++i) {
+                ma[i] += mb[i] * dt;
+                radius[i] += md[i] * dt;
+                px[i] = -std::cos(ma[i]) * radius[i];
+                py[i] = -std::sin(ma[i]) * radius[i];
+            }
         }
+        for (int c = 0; c < 4; ++c) rampClamped(colour[c], colourDelta[c], n, dt);
     }
 
-    for (int c = 0; c < 4; ++c) rampClamped(field(static_cast<Field>(RED + c)), field(static_cast<Field>(DELTA_RED + c)), n, dt);
     // Sizes are born >= +0 and a zero change times a finite dt leaves them as they are; so it
     // does rotations not born -0.
     const bool finite = std::isfinite(dt);
@@ -393,12 +430,26 @@ void ParticleSystem::removeDead() {
         moves_.push_back({i, last});
     }
     count_ = count;
-    if (!moves_.empty())
-        for (int f = 0; f < FIELD_COUNT; ++f) {
-            if (!(varying_ >> f & 1)) continue;
-            float* v = field(static_cast<Field>(f));
-            for (const Move& m : moves_) v[m.to] = v[m.from];
+    if (!moves_.empty()) {
+        // Four fields a pass over the moves (the list is read a quarter as often); a field
+        // left over repeats one already done, which copies the same values again.
+        float* fields[FIELD_COUNT];
+        int k = 0;
+        for (int f = 0; f < FIELD_COUNT; ++f)
+            if (varying_ >> f & 1) fields[k++] = field(static_cast<Field>(f));
+        for (int f = 0; f < k; f += 4) {
+            float* a = fields[f];
+            float* b = fields[std::min(f + 1, k - 1)];
+            float* c = fields[std::min(f + 2, k - 1)];
+            float* d = fields[std::min(f + 3, k - 1)];
+            for (const Move& mv : moves_) {
+                a[mv.to] = a[mv.from];
+                b[mv.to] = b[mv.from];
+                c[mv.to] = c[mv.from];
+                d[mv.to] = d[mv.from];
+            }
         }
+    }
     if (count_ == 0) {
         accelerated_ = sizing_ = spinning_ = false;
         varying_ = 0;
