@@ -382,6 +382,56 @@ TEST_F(ParticleTest, PoolNeverHoldsMoreThanTheTotal) {
     EXPECT_EQ(ps->getParticleCount(), 10);
 }
 
+// A particle whose time ran out takes the last live one in its place, and a dead one pulled in
+// from the end is passed over for the next: the drawing order follows from the lives alone.
+// Sizes, set once at birth and all different, tell the particles apart.
+TEST_F(ParticleTest, TheLastLiveParticleTakesTheDeadOnesPlace) {
+    RandomEngine::seed(99);
+    auto* ps = ParticleSystem::createWithTotalParticles(300);
+    ps->setEmissionRate(300 / 0.05f);
+    ps->setDuration(0.05f);
+    ps->setLife(0.3f);
+    ps->setLifeVar(0.3f);
+    ps->setStartSize(100);
+    ps->setStartSizeVar(99);
+    ps->setStartColorVar(Color4F(0.5f, 0.5f, 0.5f, 0));
+    scene->addChild(ps);
+    frames(3);
+    ASSERT_GT(ps->getParticleCount(), 200);
+    int sawDeaths = 0;
+    while (ps->getParticleCount() > 0) {
+        const int n = ps->getParticleCount();
+        std::vector<float> size, life, red;
+        for (int i = 0; i < n; ++i) {
+            const Particle& p = ps->getParticles()[i];
+            size.push_back(p.size);
+            life.push_back(p.timeToLive - 1.0f / 60);
+            red.push_back(p.color.r);
+        }
+        // the rule, one particle at a time
+        std::vector<size_t> order(static_cast<size_t>(n));
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        for (size_t i = 0; i < order.size();) {
+            if (life[order[i]] > 0) {
+                ++i;
+                continue;
+            }
+            order[i] = order.back();
+            order.pop_back();
+        }
+        frame();
+        ASSERT_EQ(ps->getParticleCount(), static_cast<int>(order.size()));
+        sawDeaths += n - ps->getParticleCount();
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Particle& p = ps->getParticles()[i];
+            ASSERT_EQ(p.size, size[order[i]]) << "slot " << i;
+            ASSERT_EQ(p.timeToLive, life[order[i]]) << "slot " << i;
+            ASSERT_GE(p.color.r, red[order[i]]) << "slot " << i << ": its colour went with another particle";
+        }
+    }
+    EXPECT_GT(sawDeaths, 200);
+}
+
 TEST_F(ParticleTest, RadiusModeFollowsTheRadiusOverTheLife) {
     auto* ps = ParticleSystem::createWithTotalParticles(1);
     ps->setEmitterMode(ParticleSystem::Mode::RADIUS);
