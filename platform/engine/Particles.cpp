@@ -200,17 +200,30 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     // Worked out in whole rows of eight on the stack (the vector loops take no scalar tail),
     // then the first n of each quantity copied into the pool.
     const int m = (n + 7) & ~7;
-    // Every birth's draws at once, a row per draw: row k holds the k-th draw of each birth.
-    // Rows are taken in the order below, which drawsPerBirth() counts.
+    // Every birth's draws at once, a row per draw: row k holds the k-th draw of each birth,
+    // in the order birthDraws() lists and the code below takes them. With no variance (and a
+    // base other than -0) base + var * draw is base whatever the draw, so such a row is skipped
+    // in the stream, not drawn.
+    Varied varied[kMaxDraws];
+    const int drawCount = birthDraws(varied);
+    auto fixed = [](Varied v) { return v.var == 0 && !(v.base == 0 && std::signbit(v.base)); };
+    uint32_t drawn = 0;
+    for (int k = 0; k < drawCount; ++k)
+        if (!fixed(varied[k])) drawn |= uint32_t{1} << k;
     uint32_t draws[kMaxDraws][kBirthBatch];
-    const int drawCount = drawsPerBirth();
-    random_.nextColumns(&draws[0][0], kBirthBatch, drawCount, n);
-    for (int k = 0; k < drawCount; ++k) std::fill(draws[k] + n, draws[k] + m, 0u);
+    random_.nextColumns(&draws[0][0], kBirthBatch, drawCount, n, drawn);
     float out[FIELD_COUNT][kBirthBatch];
     int taken = 0;
     // base + var * a draw in [-1, 1), for each birth of the batch
     auto vary = [&](float* __restrict to, float base, float var) {
-        const uint32_t* d = draws[taken++];
+        assert(bits(varied[taken].base) == bits(base) && bits(varied[taken].var) == bits(var));
+        const int k = taken++;
+        if (!(drawn >> k & 1)) {
+            std::fill_n(to, m, base + var * -1.0f);
+            return;
+        }
+        uint32_t* d = draws[k];
+        std::fill(d + n, d + m, 0u);
         for (int j = 0; j < m; ++j) to[j] = base + var * Pcg32::signedUnitOf(d[j]);
     };
 
@@ -316,13 +329,34 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     count_ += n;
 }
 
-int ParticleSystem::drawsPerBirth() const {
-    // life, position x and y, eight colour components, start size, start and end spin, angle
-    int n = 15;
-    if (endSize_ != START_SIZE_EQUAL_TO_END_SIZE) ++n;
-    if (mode_ == Mode::GRAVITY) return n + 3;  // speed, radial and tangential acceleration
-    // start radius, turn per second, and the end radius unless it equals the start
-    return n + (endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS ? 2 : 3);
+int ParticleSystem::birthDraws(Varied* out) const {
+    int n = 0;
+    auto add = [&](float base, float var) { out[n++] = {base, var}; };
+    add(life_, lifeVar_);
+    add(sourcePos_.x, posVar_.x);
+    add(sourcePos_.y, posVar_.y);
+    for (const auto& [c, v] : {std::pair{startColor_, startColorVar_}, {endColor_, endColorVar_}}) {
+        add(c.r, v.r);
+        add(c.g, v.g);
+        add(c.b, v.b);
+        add(c.a, v.a);
+    }
+    add(startSize_, startSizeVar_);
+    if (endSize_ != START_SIZE_EQUAL_TO_END_SIZE) add(endSize_, endSizeVar_);
+    add(startSpin_, startSpinVar_);
+    add(endSpin_, endSpinVar_);
+    add(angle_, angleVar_);
+    if (mode_ == Mode::GRAVITY) {
+        add(speed_, speedVar_);
+        add(radialAccel_, radialAccelVar_);
+        add(tangentialAccel_, tangentialAccelVar_);
+    } else {
+        add(startRadius_, startRadiusVar_);
+        if (endRadius_ != START_RADIUS_EQUAL_TO_END_RADIUS) add(endRadius_, endRadiusVar_);
+        add(rotatePerSecond_, rotatePerSecondVar_);
+    }
+    assert(n <= kMaxDraws);
+    return n;
 }
 
 void ParticleSystem::moveParticles(float dt) {

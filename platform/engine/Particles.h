@@ -179,7 +179,11 @@ protected:
     // one quantity at a time for all its particles.
     void emit(Vec2 origin, int n);
     void emitBatch(Vec2 origin, int n);  // n <= kBirthBatch
-    int drawsPerBirth() const;  // how many draws a birth takes, at most kMaxDraws
+    // What each of a birth's draws varies, in the order they are taken: base + var * draw.
+    struct Varied {
+        float base, var;
+    };
+    int birthDraws(Varied* out) const;  // how many, at most kMaxDraws
     void moveParticles(float dt);
     void removeDead();
 

@@ -1,6 +1,7 @@
 // The one shared random engine of the game: a 32-bit Mersenne Twister.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,13 @@ inline constexpr uint64_t kIncrement = 1442695040888963407ULL;
 struct Jump {
     uint64_t mul = 1, inc = 0;
     constexpr uint64_t apply(uint64_t s) const { return s * mul + inc; }
-    constexpr uint64_t apply(uint64_t s, int times) const {
-        for (int i = 0; i < times; ++i) s = apply(s);
-        return s;
+    constexpr Jump then(Jump next) const { return {next.mul * mul, next.mul * inc + next.inc}; }
+    // This jump made `times` times over, by squaring.
+    constexpr Jump power(int times) const {
+        Jump result, square = *this;
+        for (; times > 0; times >>= 1, square = square.then(square))
+            if (times & 1) result = result.then(square);
+        return result;
     }
 };
 
@@ -92,29 +97,23 @@ public:
     }
 
     // The next per * count next() values laid out by column: value j * per + k (the k-th draw
-    // of the j-th group) goes to out[k * stride + j]. Each row is a chain of its own stepping
-    // `per` states at a time, four rows side by side. signedUnitOf() makes them the same
-    // floats as signedUnit().
-    void nextColumns(uint32_t* out, int stride, int per, int count) {
+    // of the j-th group) goes to out[k * stride + j], for the rows k set in `rows` (the others
+    // are passed over). Each row is a chain of its own stepping `per` states at a time, four
+    // rows side by side. signedUnitOf() makes them the same floats as signedUnit().
+    void nextColumns(uint32_t* out, int stride, int per, int count, uint32_t rows = ~uint32_t{0}) {
         if (per <= 0 || count <= 0) return;
         const pcg::Jump step = pcg::jump(per);
+        int wanted[32], n = 0;
+        for (int k = 0; k < per && k < 32; ++k)
+            if (rows >> k & 1) wanted[n++] = k;
         auto row = [&](int k) { return out + static_cast<std::ptrdiff_t>(k) * stride; };
-        if (per < 4) {
-            for (int k = 0; k < per; ++k) {
-                uint64_t s = pcg::jump(k).apply(state_);
-                uint32_t* o = row(k);
-                for (int j = 0; j < count; ++j, s = step.apply(s)) o[j] = output(s);
-            }
-            state_ = step.apply(state_, count);
-            return;
-        }
-        // The last four rows may overlap the ones before: they are written again alike.
-        uint64_t end = 0;  // the first row's chain stops where the next draw starts
-        for (int k = 0; k < per; k += 4) {
-            if (k + 4 > per) k = per - 4;
-            uint64_t s0 = pcg::jump(k).apply(state_), s1 = pcg::jump(k + 1).apply(state_);
-            uint64_t s2 = pcg::jump(k + 2).apply(state_), s3 = pcg::jump(k + 3).apply(state_);
-            uint32_t *o0 = row(k), *o1 = row(k + 1), *o2 = row(k + 2), *o3 = row(k + 3);
+        // In fours; a last short group repeats its last row, which is written again alike.
+        for (int g = 0; g < n; g += 4) {
+            const int k0 = wanted[g], k1 = wanted[std::min(g + 1, n - 1)];
+            const int k2 = wanted[std::min(g + 2, n - 1)], k3 = wanted[std::min(g + 3, n - 1)];
+            uint64_t s0 = pcg::jump(k0).apply(state_), s1 = pcg::jump(k1).apply(state_);
+            uint64_t s2 = pcg::jump(k2).apply(state_), s3 = pcg::jump(k3).apply(state_);
+            uint32_t *o0 = row(k0), *o1 = row(k1), *o2 = row(k2), *o3 = row(k3);
             for (int j = 0; j < count; ++j) {
                 o0[j] = output(s0);
                 o1[j] = output(s1);
@@ -125,9 +124,8 @@ public:
                 s2 = step.apply(s2);
                 s3 = step.apply(s3);
             }
-            if (k == 0) end = s0;
         }
-        state_ = end;
+        state_ = step.power(count).apply(state_);
     }
     // What signedUnit() makes of a next() value: the top 24 bits, scaled to [-1, 1). The two
     // scalings of toUnit(bits) * 2 - 1 are exact powers of two, so one does; the shifted bits

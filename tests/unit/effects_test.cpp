@@ -229,19 +229,27 @@ TEST(Pcg32Test, BatchedDrawsAreTheOneAtATimeStream) {
         EXPECT_EQ(many, one) << n << " draws";
         EXPECT_EQ(batched.next(), single.next()) << "the draw after " << n;
     }
-    // A batch of births takes its draws by column: the k-th draw of birth j in row k.
-    for (auto [per, count] : {std::pair{1, 1}, {3, 5}, {4, 1}, {6, 9}, {15, 7}, {18, 25}, {19, 64}, {5, 0}}) {
+    // A batch of births takes its draws by column: the k-th draw of birth j in row k; rows left
+    // out of the mask are passed over in the stream.
+    struct Case {
+        int per, count;
+        uint32_t rows;
+    };
+    for (auto [per, count, rows] : {Case{1, 1, ~0u}, {3, 5, ~0u}, {4, 1, ~0u}, {6, 9, ~0u}, {15, 7, ~0u}, {18, 25, ~0u},
+                                    {19, 64, ~0u}, {5, 0, ~0u}, {18, 25, 0x10u}, {18, 9, 0x2a0f1u}, {7, 3, 0u}}) {
         Pcg32 single(0x243f6a8885a308d3ULL + static_cast<uint64_t>(per * 100 + count)), batched = single;
         const int stride = count + 3;
         std::vector<float> one(static_cast<size_t>(per * stride)), many(one.size());
         std::vector<uint32_t> bits(one.size());
         for (int j = 0; j < count; ++j)
             for (int k = 0; k < per; ++k) one[static_cast<size_t>(k * stride + j)] = single.signedUnit();
-        batched.nextColumns(bits.data(), stride, per, count);
+        batched.nextColumns(bits.data(), stride, per, count, rows);
         std::transform(bits.begin(), bits.end(), many.begin(), Pcg32::signedUnitOf);
-        for (size_t i = 0; i < one.size(); ++i)
-            if (static_cast<int>(i) % stride >= count) many[i] = one[i] = 0;  // between the rows
-        EXPECT_EQ(many, one) << per << " draws a birth, " << count << " births";
+        for (size_t i = 0; i < one.size(); ++i) {
+            const int k = static_cast<int>(i) / stride, j = static_cast<int>(i) % stride;
+            if (j >= count || !(rows >> k & 1)) many[i] = one[i] = 0;  // between the rows, or passed over
+        }
+        EXPECT_EQ(many, one) << per << " draws a birth, " << count << " births, rows " << rows;
         EXPECT_EQ(batched.next(), single.next()) << "the draw after " << per << " x " << count;
     }
 }
