@@ -45,6 +45,11 @@ uint32_t differences(const float* v, int n, uint32_t x) {
 
 bool anyNonZero(const float* v, int n) { return differences(v, n, 0) << 1; }
 
+// n is a multiple of 8 (std::fill_n stays a scalar loop).
+void fillRow(float* v, int n, float value) {
+    for (int i = 0; i < n; ++i) v[i] = value;
+}
+
 // std::clamp(v, 0, 1), NaN and -0 included, as the vector min and max make it (the compilers
 // leave the comparisons as compares and masks). n is a multiple of 8.
 #if defined(__SSE2__)
@@ -219,7 +224,7 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
         assert(bits(varied[taken].base) == bits(base) && bits(varied[taken].var) == bits(var));
         const int k = taken++;
         if (!(drawn >> k & 1)) {
-            std::fill_n(to, m, base + var * -1.0f);
+            fillRow(to, m, base + var * -1.0f);
             return;
         }
         uint32_t* d = draws[k];
@@ -262,7 +267,7 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     for (int j = 0; j < m; ++j) size[j] = std::max(0.0f, size[j]);
     const bool endSize = endSize_ != START_SIZE_EQUAL_TO_END_SIZE;
     if (!endSize) {
-        std::fill_n(sizeDelta, m, 0.0f);
+        fillRow(sizeDelta, m, 0.0f);
     } else {
         vary(sizeDelta, endSize_, endSizeVar_);
         for (int j = 0; j < m; ++j) sizeDelta[j] = (std::max(0.0f, sizeDelta[j]) - size[j]) / ttl[j];
@@ -274,8 +279,8 @@ void ParticleSystem::emitBatch(Vec2 origin, int n) {
     vary(spin, endSpin_, endSpinVar_);
     for (int j = 0; j < m; ++j) spin[j] = (spin[j] - rotation[j]) / ttl[j];
 
-    std::fill_n(out[ORIGIN_X], m, origin.x);
-    std::fill_n(out[ORIGIN_Y], m, origin.y);
+    fillRow(out[ORIGIN_X], m, origin.x);
+    fillRow(out[ORIGIN_Y], m, origin.y);
 
     float* ma = out[MODE_A];
     float* mb = out[MODE_B];
