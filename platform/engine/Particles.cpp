@@ -1,10 +1,15 @@
 #include "engine/Particles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <iterator>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Action.h"
 #include "engine/Director.h"
@@ -17,11 +22,59 @@ namespace {
 
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
+constexpr uint32_t kSign = 0x80000000u;
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// The bits in which any of v[0..n) differs from `x`, OR-ed together; n is a multiple of 8.
+// With x = 0, a value other than +-0 (NaN included) leaves a bit below the sign.
+uint32_t differences(const float* v, int n, uint32_t x) {
+#if defined(__SSE2__)
+    // the compilers do not vectorise a float's bits
+    const __m128i want = _mm_set1_epi32(static_cast<int>(x));
+    __m128i acc = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 4) acc = _mm_or_si128(acc, _mm_xor_si128(_mm_castps_si128(_mm_loadu_ps(v + i)), want));
+    acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+#else
+    uint32_t d = 0;
+    for (int i = 0; i < n; ++i) d |= bits(v[i]) ^ x;
+    return d;
+#endif
+}
+
+bool anyNonZero(const float* v, int n) { return differences(v, n, 0) << 1; }
+
+// n is a multiple of 8 (std::fill_n stays a scalar loop).
+void fillRow(float* v, int n, float value) {
+    for (int i = 0; i < n; ++i) v[i] = value;
+}
+
+// std::clamp(v, 0, 1), NaN and -0 included, as the vector min and max make it (the compilers
+// leave the comparisons as compares and masks). n is a multiple of 8.
+#if defined(__SSE2__)
+__m128 clamp01(__m128 x) { return _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), x)); }
+#else
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+#endif
+
+void clampAll(float* v, int n) {
+#if defined(__SSE2__)
+    for (int i = 0; i < n; i += 4) _mm_storeu_ps(v + i, clamp01(_mm_loadu_ps(v + i)));
+#else
+    for (int i = 0; i < n; ++i) v[i] = clamp01(v[i]);
+#endif
+}
 
 // Each colour array moves by its change a second and stays in [0, 1].
 void rampClamped(float* __restrict v, const float* __restrict delta, int n, float dt) {
+#if defined(__SSE2__)
+    const __m128 step = _mm_set1_ps(dt);
+    for (int i = 0; i < n; i += 4)
+        _mm_storeu_ps(v + i, clamp01(_mm_add_ps(_mm_loadu_ps(v + i), _mm_mul_ps(_mm_loadu_ps(delta + i), step))));
+#else
     for (int i = 0; i < n; ++i) v[i] = clamp01(v[i] + delta[i] * dt);
+#endif
 }
 
 void ramp(float* __restrict v, const float* __restrict delta, int n, float dt) {
@@ -36,6 +89,7 @@ void countDown(float* __restrict v, int n, float dt) {
     for (int i = 0; i < n; ++i) v[i] -= dt;
 }
 
+#if !defined(__SSE2__)
 // Velocity and position under gravity alone.
 void fall(float* __restrict vx, float* __restrict vy, float* __restrict px, float* __restrict py, int n, Vec2 gravity,
           float dt) {
@@ -46,6 +100,37 @@ void fall(float* __restrict vx, float* __restrict vy, float* __restrict px, floa
         px[i] += vx[i] * dt;
         py[i] += vy[i] * dt;
     }
+}
+#endif
+
+// countDown, fall and rampClamped of the four colours, element for element the same
+// operations, in one pass.
+void fallAndFade(float* __restrict ttl, float* __restrict vx, float* __restrict vy, float* __restrict px,
+                 float* __restrict py, float* const* colour, const float* const* delta, int n, Vec2 gravity, float dt) {
+#if defined(__SSE2__)
+    const __m128 step = _mm_set1_ps(dt), gx = _mm_set1_ps(gravity.x * dt), gy = _mm_set1_ps(gravity.y * dt);
+    float *r = colour[0], *g = colour[1], *b = colour[2], *a = colour[3];
+    const float *dr = delta[0], *dg = delta[1], *db = delta[2], *da = delta[3];
+    auto fade = [&](float* v, const float* d, int i) {
+        _mm_storeu_ps(v + i, clamp01(_mm_add_ps(_mm_loadu_ps(v + i), _mm_mul_ps(_mm_loadu_ps(d + i), step))));
+    };
+    for (int i = 0; i < n; i += 4) {
+        _mm_storeu_ps(ttl + i, _mm_sub_ps(_mm_loadu_ps(ttl + i), step));
+        const __m128 x = _mm_add_ps(_mm_loadu_ps(vx + i), gx), y = _mm_add_ps(_mm_loadu_ps(vy + i), gy);
+        _mm_storeu_ps(vx + i, x);
+        _mm_storeu_ps(vy + i, y);
+        _mm_storeu_ps(px + i, _mm_add_ps(_mm_loadu_ps(px + i), _mm_mul_ps(x, step)));
+        _mm_storeu_ps(py + i, _mm_add_ps(_mm_loadu_ps(py + i), _mm_mul_ps(y, step)));
+        fade(r, dr, i);
+        fade(g, dg, i);
+        fade(b, db, i);
+        fade(a, da, i);
+    }
+#else
+    countDown(ttl, n, dt);
+    fall(vx, vy, px, py, n, gravity, dt);
+    for (int c = 0; c < 4; ++c) rampClamped(colour[c], delta[c], n, dt);
+#endif
 }
 
 }  // namespace
@@ -104,6 +189,7 @@ void ParticleSystem::resetSystem() {
     emitCounter_ = 0;
     count_ = 0;
     accelerated_ = sizing_ = spinning_ = false;
+    varying_ = 0;
 }
 
 void ParticleSystem::onEnter() {
@@ -111,99 +197,171 @@ void ParticleSystem::onEnter() {
     scheduleUpdate();
 }
 
-void ParticleSystem::emitOne(Vec2 origin) {
-    const auto i = static_cast<size_t>(count_++);
-    // The birth's draws, all at once (the generator runs two chains side by side); they are
-    // taken in the order below, which drawsPerBirth() counts.
-    float draws[kMaxDraws];
-    const int drawCount = drawsPerBirth();
-    random_.signedUnits(draws, drawCount);
-    int taken = 0;
-    // base + var * a draw in [-1, 1)
-    auto vary = [&](float base, float var) { return base + var * draws[taken++]; };
-    auto set = [&](Field f, float v) { field(f)[i] = v; };
-
-    float life = std::max(0.0f, vary(life_, lifeVar_));
-    set(TIME_TO_LIVE, life);
-    // a particle born dead still takes its draws, so the sequence does not depend on life
-    float ttl = std::max(life, 1e-6f);
-
-    set(POS_X, vary(sourcePos_.x, posVar_.x));
-    set(POS_Y, vary(sourcePos_.y, posVar_.y));
-
-    // one draw per component, in r, g, b, a order, start colour first
-    float start[4], end[4];
-    const Color4F* bases[2] = {&startColor_, &endColor_};
-    const Color4F* vars[2] = {&startColorVar_, &endColorVar_};
-    float* out[2] = {start, end};
-    for (int k = 0; k < 2; ++k) {
-        out[k][0] = clamp01(vary(bases[k]->r, vars[k]->r));
-        out[k][1] = clamp01(vary(bases[k]->g, vars[k]->g));
-        out[k][2] = clamp01(vary(bases[k]->b, vars[k]->b));
-        out[k][3] = clamp01(vary(bases[k]->a, vars[k]->a));
-    }
-    for (int c = 0; c < 4; ++c) {
-        set(static_cast<Field>(RED + c), start[c]);
-        set(static_cast<Field>(DELTA_RED + c), (end[c] - start[c]) / ttl);
-    }
-
-    float startSize = std::max(0.0f, vary(startSize_, startSizeVar_));
-    set(SIZE, startSize);
-    if (endSize_ == START_SIZE_EQUAL_TO_END_SIZE) {
-        set(DELTA_SIZE, 0);
-    } else {
-        float endSize = std::max(0.0f, vary(endSize_, endSizeVar_));
-        float delta = (endSize - startSize) / ttl;
-        set(DELTA_SIZE, delta);
-        if (delta != 0) sizing_ = true;
-    }
-
-    float startSpin = vary(startSpin_, startSpinVar_);
-    float endSpin = vary(endSpin_, endSpinVar_);
-    float spin = (endSpin - startSpin) / ttl;
-    set(ROTATION, startSpin);
-    set(DELTA_ROTATION, spin);
-    // adding a zero change would also turn -0 into +0 (and NaN stays NaN either way)
-    if (spin != 0 || std::signbit(startSpin)) spinning_ = true;
-
-    set(ORIGIN_X, origin.x);
-    set(ORIGIN_Y, origin.y);
-
-    float a = vary(angle_, angleVar_) * kDegToRad;
-    if (mode_ == Mode::GRAVITY) {
-        float speed = vary(speed_, speedVar_);
-        Vec2 dir = Vec2(std::cos(a), std::sin(a)) * speed;
-        float radial = vary(radialAccel_, radialAccelVar_);
-        float tangential = vary(tangentialAccel_, tangentialAccelVar_);
-        set(MODE_A, dir.x);
-        set(MODE_B, dir.y);
-        set(MODE_C, radial);
-        set(MODE_D, tangential);
-        if (radial != 0 || tangential != 0) accelerated_ = true;
-        if (rotationIsDir_) {
-            set(ROTATION, -std::atan2(dir.y, dir.x) / kDegToRad);
-            spinning_ = true;
-        }
-    } else {
-        float startRadius = vary(startRadius_, startRadiusVar_);
-        float endRadius = endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS
-                              ? startRadius
-                              : vary(endRadius_, endRadiusVar_);
-        set(MODE_A, a);
-        set(MODE_B, vary(rotatePerSecond_, rotatePerSecondVar_) * kDegToRad);
-        set(MODE_C, startRadius);
-        set(MODE_D, (endRadius - startRadius) / ttl);
-    }
-    assert(taken == drawCount);
+void ParticleSystem::emit(Vec2 origin, int n) {
+    for (; n > 0; n -= kBirthBatch) emitBatch(origin, std::min(n, kBirthBatch));
 }
 
-int ParticleSystem::drawsPerBirth() const {
-    // life, position x and y, eight colour components, start size, start and end spin, angle
-    int n = 15;
-    if (endSize_ != START_SIZE_EQUAL_TO_END_SIZE) ++n;
-    if (mode_ == Mode::GRAVITY) return n + 3;  // speed, radial and tangential acceleration
-    // start radius, turn per second, and the end radius unless it equals the start
-    return n + (endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS ? 2 : 3);
+void ParticleSystem::emitBatch(Vec2 origin, int n) {
+    // Worked out in whole rows of eight on the stack (the vector loops take no scalar tail),
+    // then the first n of each quantity copied into the pool.
+    const int m = (n + 7) & ~7;
+    // Every birth's draws at once, a row per draw: row k holds the k-th draw of each birth,
+    // in the order birthDraws() lists and the code below takes them. With no variance (and a
+    // base other than -0) base + var * draw is base whatever the draw, so such a row is skipped
+    // in the stream, not drawn.
+    Varied varied[kMaxDraws];
+    const int drawCount = birthDraws(varied);
+    auto fixed = [](Varied v) { return v.var == 0 && !(v.base == 0 && std::signbit(v.base)); };
+    uint32_t drawn = 0;
+    for (int k = 0; k < drawCount; ++k)
+        if (!fixed(varied[k])) drawn |= uint32_t{1} << k;
+    uint32_t draws[kMaxDraws][kBirthBatch];
+    random_.nextColumns(&draws[0][0], kBirthBatch, drawCount, n, drawn);
+    float out[FIELD_COUNT][kBirthBatch];
+    int taken = 0;
+    // base + var * a draw in [-1, 1), for each birth of the batch
+    auto vary = [&](float* __restrict to, float base, float var) {
+        assert(bits(varied[taken].base) == bits(base) && bits(varied[taken].var) == bits(var));
+        const int k = taken++;
+        if (!(drawn >> k & 1)) {
+            fillRow(to, m, base + var * -1.0f);
+            return;
+        }
+        uint32_t* d = draws[k];
+        std::fill(d + n, d + m, 0u);
+        for (int j = 0; j < m; ++j) to[j] = base + var * Pcg32::signedUnitOf(d[j]);
+    };
+
+    float* life = out[TIME_TO_LIVE];
+    vary(life, life_, lifeVar_);
+    // a particle born dead still takes its draws, so the sequence does not depend on life
+    float ttl[kBirthBatch];
+    for (int j = 0; j < m; ++j) {
+        life[j] = std::max(0.0f, life[j]);
+        ttl[j] = std::max(life[j], 1e-6f);
+    }
+
+    vary(out[POS_X], sourcePos_.x, posVar_.x);
+    vary(out[POS_Y], sourcePos_.y, posVar_.y);
+
+    // one draw per component, in r, g, b, a order, start colour first; each clamped
+    const float startBase[4] = {startColor_.r, startColor_.g, startColor_.b, startColor_.a};
+    const float startVar[4] = {startColorVar_.r, startColorVar_.g, startColorVar_.b, startColorVar_.a};
+    const float endBase[4] = {endColor_.r, endColor_.g, endColor_.b, endColor_.a};
+    const float endVar[4] = {endColorVar_.r, endColorVar_.g, endColorVar_.b, endColorVar_.a};
+    for (int c = 0; c < 4; ++c) {
+        vary(out[RED + c], startBase[c], startVar[c]);
+        clampAll(out[RED + c], m);
+    }
+    for (int c = 0; c < 4; ++c) {
+        const float* start = out[RED + c];
+        float* delta = out[DELTA_RED + c];
+        vary(delta, endBase[c], endVar[c]);
+        clampAll(delta, m);
+        for (int j = 0; j < m; ++j) delta[j] = (delta[j] - start[j]) / ttl[j];
+    }
+
+    float* size = out[SIZE];
+    float* sizeDelta = out[DELTA_SIZE];
+    vary(size, startSize_, startSizeVar_);
+    for (int j = 0; j < m; ++j) size[j] = std::max(0.0f, size[j]);
+    const bool endSize = endSize_ != START_SIZE_EQUAL_TO_END_SIZE;
+    if (!endSize) {
+        fillRow(sizeDelta, m, 0.0f);
+    } else {
+        vary(sizeDelta, endSize_, endSizeVar_);
+        for (int j = 0; j < m; ++j) sizeDelta[j] = (std::max(0.0f, sizeDelta[j]) - size[j]) / ttl[j];
+    }
+
+    float* rotation = out[ROTATION];
+    float* spin = out[DELTA_ROTATION];
+    vary(rotation, startSpin_, startSpinVar_);
+    vary(spin, endSpin_, endSpinVar_);
+    for (int j = 0; j < m; ++j) spin[j] = (spin[j] - rotation[j]) / ttl[j];
+
+    fillRow(out[ORIGIN_X], m, origin.x);
+    fillRow(out[ORIGIN_Y], m, origin.y);
+
+    float* ma = out[MODE_A];
+    float* mb = out[MODE_B];
+    float* mc = out[MODE_C];
+    float* md = out[MODE_D];
+    vary(ma, angle_, angleVar_);
+    for (int j = 0; j < m; ++j) ma[j] *= kDegToRad;
+    if (mode_ == Mode::GRAVITY) {
+        // speed, then radial and tangential acceleration
+        vary(mb, speed_, speedVar_);
+        vary(mc, radialAccel_, radialAccelVar_);
+        vary(md, tangentialAccel_, tangentialAccelVar_);
+        for (int j = 0; j < n; ++j) {
+            const float a = ma[j];
+            Vec2 dir = Vec2(std::cos(a), std::sin(a)) * mb[j];
+            ma[j] = dir.x;
+            mb[j] = dir.y;
+        }
+        if (rotationIsDir_)
+            for (int j = 0; j < n; ++j) rotation[j] = -std::atan2(mb[j], ma[j]) / kDegToRad;
+    } else {
+        // start radius, the end radius unless it equals the start, turn per second
+        vary(mc, startRadius_, startRadiusVar_);
+        if (endRadius_ == START_RADIUS_EQUAL_TO_END_RADIUS)
+            std::copy_n(mc, m, md);
+        else
+            vary(md, endRadius_, endRadiusVar_);
+        vary(mb, rotatePerSecond_, rotatePerSecondVar_);
+        for (int j = 0; j < m; ++j) {
+            mb[j] *= kDegToRad;
+            md[j] = (md[j] - mc[j]) / ttl[j];
+        }
+    }
+    assert(taken == drawCount);
+
+    // Past the n births every row repeats the first, so the checks below may read whole rows.
+    for (auto& row : out) std::fill(row + n, row + m, row[0]);
+    // adding a zero change would also turn -0 into +0 (and NaN stays NaN either way)
+    const bool turns = mode_ == Mode::GRAVITY && rotationIsDir_;
+    if (turns || anyNonZero(spin, m) || (differences(rotation, m, 0) & kSign)) spinning_ = true;
+    if (endSize && anyNonZero(sizeDelta, m)) sizing_ = true;
+    if (mode_ == Mode::GRAVITY && (anyNonZero(mc, m) || anyNonZero(md, m))) accelerated_ = true;
+    for (int f = 0; f < FIELD_COUNT; ++f) {
+        const float* v = out[f];
+        std::copy_n(v, n, field(static_cast<Field>(f)) + count_);
+        const uint32_t bit = uint32_t{1} << f;
+        if (varying_ & bit) continue;
+        if (count_ == 0) same_[f] = v[0];
+        if (differences(v, m, bits(same_[f]))) varying_ |= bit;
+    }
+    count_ += n;
+}
+
+int ParticleSystem::birthDraws(Varied* out) const {
+    int n = 0;
+    auto add = [&](float base, float var) { out[n++] = {base, var}; };
+    add(life_, lifeVar_);
+    add(sourcePos_.x, posVar_.x);
+    add(sourcePos_.y, posVar_.y);
+    for (const auto& [c, v] : {std::pair{startColor_, startColorVar_}, {endColor_, endColorVar_}}) {
+        add(c.r, v.r);
+        add(c.g, v.g);
+        add(c.b, v.b);
+        add(c.a, v.a);
+    }
+    add(startSize_, startSizeVar_);
+    if (endSize_ != START_SIZE_EQUAL_TO_END_SIZE) add(endSize_, endSizeVar_);
+    add(startSpin_, startSpinVar_);
+    add(endSpin_, endSpinVar_);
+    add(angle_, angleVar_);
+    if (mode_ == Mode::GRAVITY) {
+        add(speed_, speedVar_);
+        add(radialAccel_, radialAccelVar_);
+        add(tangentialAccel_, tangentialAccelVar_);
+    } else {
+        add(startRadius_, startRadiusVar_);
+        if (endRadius_ != START_RADIUS_EQUAL_TO_END_RADIUS) add(endRadius_, endRadiusVar_);
+        add(rotatePerSecond_, rotatePerSecondVar_);
+    }
+    assert(n <= kMaxDraws);
+    return n;
 }
 
 void ParticleSystem::moveParticles(float dt) {
@@ -211,7 +369,8 @@ void ParticleSystem::moveParticles(float dt) {
     // of its vector width takes the vector loops without a scalar tail. The entries past the
     // live ones are free slots, rewritten whole at a birth.
     const int n = (count_ + 7) & ~7;
-    countDown(field(TIME_TO_LIVE), n, dt);
+    auto changes = [&](Field f) { varying_ |= uint32_t{1} << f; };
+    for (Field f : {TIME_TO_LIVE, POS_X, POS_Y, MODE_A, MODE_B, RED, GREEN, BLUE, ALPHA}) changes(f);
 
     float* px = field(POS_X);
     float* py = field(POS_Y);
@@ -219,61 +378,121 @@ void ParticleSystem::moveParticles(float dt) {
     float* mb = field(MODE_B);
     const float* mc = field(MODE_C);
     const float* md = field(MODE_D);
+    float* colour[4] = {field(RED), field(GREEN), field(BLUE), field(ALPHA)};
+    const float* colourDelta[4] = {field(DELTA_RED), field(DELTA_GREEN), field(DELTA_BLUE), field(DELTA_ALPHA)};
     if (mode_ == Mode::GRAVITY && !accelerated_) {
-        // No radial or tangential pull on any particle: gravity alone.
-        fall(ma, mb, px, py, n, gravity_, dt);
-    } else if (mode_ == Mode::GRAVITY) {
-        for (int i = 0; i < n; ++i) {
-            Vec2 pos(px[i], py[i]), radial;
-            float len = pos.length();
-            if (len > 0) radial = pos * (1.0f / len);
-            Vec2 tangential(-radial.y, radial.x);
-            Vec2 accel = radial * mc[i] + tangential * md[i] + gravity_;
-            ma[i] += accel.x * dt;
-            mb[i] += accel.y * dt;
-            px[i] += ma[i] * dt;
-            py[i] += mb[i] * dt;
-        }
+        // No radial or tangential pull on any particle: gravity alone, and the colours, in
+        // one pass.
+        fallAndFade(field(TIME_TO_LIVE), ma, mb, px, py, colour, colourDelta, n, gravity_, dt);
     } else {
-        float* radius = field(MODE_C);
-        for (int i = 0; i < n; ++i) {
-            ma[i] += mb[i] * dt;
-            radius[i] += md[i] * dt;
-            px[i] = -std::cos(ma[i]) * radius[i];
-            py[i] = -std::sin(ma[i]) * radius[i];
+        countDown(field(TIME_TO_LIVE), n, dt);
+        if (mode_ == Mode::GRAVITY) {
+            for (int i = 0; i < n; ++i) {
+                Vec2 pos(px[i], py[i]), radial;
+                float len = pos.length();
+                if (len > 0) radial = pos * (1.0f / len);
+                Vec2 tangential(-radial.y, radial.x);
+                Vec2 accel = radial * mc[i] + tangential * md[i] + gravity_;
+                ma[i] += accel.x * dt;
+                mb[i] += accel.y * dt;
+                px[i] += ma[i] * dt;
+                py[i] += mb[i] * dt;
+            }
+        } else {
+            float* radius = field(MODE_C);
+            changes(MODE_C);
+            for (int i = 0; i < n; ++i) {
+                ma[i] += mb[i] * dt;
+                radius[i] += md[i] * dt;
+                px[i] = -std::cos(ma[i]) * radius[i];
+                py[i] = -std::sin(ma[i]) * radius[i];
+            }
         }
+        for (int c = 0; c < 4; ++c) rampClamped(colour[c], colourDelta[c], n, dt);
     }
 
-    for (int c = 0; c < 4; ++c) rampClamped(field(static_cast<Field>(RED + c)), field(static_cast<Field>(DELTA_RED + c)), n, dt);
     // Sizes are born >= +0 and a zero change times a finite dt leaves them as they are; so it
     // does rotations not born -0.
     const bool finite = std::isfinite(dt);
-    if (sizing_ || !finite) rampAboveZero(field(SIZE), field(DELTA_SIZE), n, dt);
-    if (spinning_ || !finite) ramp(field(ROTATION), field(DELTA_ROTATION), n, dt);
+    if (sizing_ || !finite) {
+        rampAboveZero(field(SIZE), field(DELTA_SIZE), n, dt);
+        changes(SIZE);
+    }
+    if (spinning_ || !finite) {
+        ramp(field(ROTATION), field(DELTA_ROTATION), n, dt);
+        changes(ROTATION);
+    }
 }
 
 void ParticleSystem::removeDead() {
     // The last live particle takes a dead one's place (the order of particles carries no
-    // meaning). The moves are worked out on the time-to-live array alone, then made field by
-    // field: the same copies in the same order, one array at a time.
-    float* ttl = field(TIME_TO_LIVE);
-    moves_.clear();
-    for (int i = 0; i < count_;) {
-        if (ttl[i] > 0) {
-            ++i;
-            continue;
+    // meaning): a dead one pulled in from the end is passed over for the next. The moves are
+    // worked out on a mask of the dead alone, then made field by field, in the fields where
+    // the particles differ.
+    const float* ttl = field(TIME_TO_LIVE);
+    int count = count_;
+    const auto words = static_cast<size_t>(count + 63) / 64;
+    deadBits_.resize(words);
+    uint64_t* dead = deadBits_.data();
+    for (size_t w = 0; w < words; ++w) {
+        // whole rows of eight: the entries past the live ones are masked off below
+        const float* t = ttl + w * 64;
+        const int end = std::min(64, count - static_cast<int>(w * 64));
+        uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128 zero = _mm_setzero_ps();
+        for (int b = 0; b < end; b += 4)
+            bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(t + b), zero))) << b;
+#else
+        for (int b = 0; b < end; ++b) bits |= static_cast<uint64_t>(!(t[b] > 0)) << b;
+#endif
+        dead[w] = end < 64 ? bits & ((uint64_t{1} << end) - 1) : bits;
+    }
+    auto isDead = [&](int i) { return (dead[i >> 6] >> (i & 63)) & 1; };
+    // The first dead particle from i on, or `count` if none comes before it.
+    auto nextDead = [&](int i) {
+        auto w = static_cast<size_t>(i >> 6);
+        if (static_cast<int>(w * 64) >= count) return count;
+        uint64_t bits = dead[w] & (~uint64_t{0} << (i & 63));
+        while (!bits) {
+            if (static_cast<int>(++w * 64) >= count) return count;
+            bits = dead[w];
         }
-        const int last = --count_;
-        ttl[i] = ttl[last];
+        return std::min(count, static_cast<int>(w * 64) + std::countr_zero(bits));
+    };
+    moves_.clear();
+    for (int i = nextDead(0); i < count; i = nextDead(i + 1)) {
+        int last;
+        do last = --count;
+        while (last > i && isDead(last));
+        if (last == i) break;
         moves_.push_back({i, last});
     }
-    if (!moves_.empty())
-        for (int f = 0; f < FIELD_COUNT; ++f) {
-            if (f == TIME_TO_LIVE) continue;
-            float* v = field(static_cast<Field>(f));
-            for (const Move& m : moves_) v[m.to] = v[m.from];
+    count_ = count;
+    if (!moves_.empty()) {
+        // Four fields a pass over the moves (the list is read a quarter as often); a field
+        // left over repeats one already done, which copies the same values again.
+        float* fields[FIELD_COUNT];
+        int k = 0;
+        for (int f = 0; f < FIELD_COUNT; ++f)
+            if (varying_ >> f & 1) fields[k++] = field(static_cast<Field>(f));
+        for (int f = 0; f < k; f += 4) {
+            float* a = fields[f];
+            float* b = fields[std::min(f + 1, k - 1)];
+            float* c = fields[std::min(f + 2, k - 1)];
+            float* d = fields[std::min(f + 3, k - 1)];
+            for (const Move& mv : moves_) {
+                a[mv.to] = a[mv.from];
+                b[mv.to] = b[mv.from];
+                c[mv.to] = c[mv.from];
+                d[mv.to] = d[mv.from];
+            }
         }
-    if (count_ == 0) accelerated_ = sizing_ = spinning_ = false;
+    }
+    if (count_ == 0) {
+        accelerated_ = sizing_ = spinning_ = false;
+        varying_ = 0;
+    }
 }
 
 void ParticleSystem::update(float dt) {
@@ -289,10 +508,9 @@ void ParticleSystem::update(float dt) {
                 case PositionType::RELATIVE: origin = position_; break;
                 case PositionType::GROUPED: break;
             }
-            while (count_ < total_ && emitCounter_ > rate) {
-                emitOne(origin);
-                emitCounter_ -= rate;
-            }
+            int births = 0;
+            for (; count_ + births < total_ && emitCounter_ > rate; ++births) emitCounter_ -= rate;
+            emit(origin, births);
         }
         // a full pool does not save up a burst for later
         if (count_ >= total_) emitCounter_ = 0;

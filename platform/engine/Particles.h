@@ -174,8 +174,16 @@ protected:
     float* field(Field f) { return pool_.data() + static_cast<size_t>(f) * capacity_; }
     const float* field(Field f) const { return pool_.data() + static_cast<size_t>(f) * capacity_; }
     static constexpr int kMaxDraws = 19;
-    void emitOne(Vec2 origin);
-    int drawsPerBirth() const;  // how many draws emitOne() takes, at most kMaxDraws
+    static constexpr int kBirthBatch = 64;
+    // `n` births at `origin`, in batches: each batch takes its draws in one go, then works out
+    // one quantity at a time for all its particles.
+    void emit(Vec2 origin, int n);
+    void emitBatch(Vec2 origin, int n);  // n <= kBirthBatch
+    // What each of a birth's draws varies, in the order they are taken: base + var * draw.
+    struct Varied {
+        float base, var;
+    };
+    int birthDraws(Varied* out) const;  // how many, at most kMaxDraws
     void moveParticles(float dt);
     void removeDead();
 
@@ -211,7 +219,12 @@ protected:
     struct Move {
         int to, from;
     };
-    std::vector<Move> moves_;  // removeDead()'s copies, kept for their storage
+    std::vector<Move> moves_;       // removeDead()'s copies, kept for their storage
+    std::vector<uint64_t> deadBits_;  // removeDead()'s mask of the particles whose time ran out
+    // Fields in which the live particles may differ, a bit each. In the others every live
+    // particle holds the same bits (same_[f]), so removeDead() need not copy them.
+    uint32_t varying_ = 0;
+    float same_[FIELD_COUNT] = {};
     bool accelerated_ = false;  // a live particle has radial or tangential acceleration
     bool sizing_ = false;       // a live particle's size changes
     bool spinning_ = false;     // a live particle's rotation changes (or is -0)

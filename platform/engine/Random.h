@@ -1,6 +1,9 @@
 // The one shared random engine of the game: a 32-bit Mersenne Twister.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
@@ -17,6 +20,42 @@ public:
     // how many streams were handed out since it was set, so a seeded run repeats them all.
     static uint64_t nextStreamSeed();
 };
+
+namespace pcg {
+
+inline constexpr uint64_t kMultiplier = 6364136223846793005ULL;
+inline constexpr uint64_t kIncrement = 1442695040888963407ULL;
+
+// n steps of the generator's state at once: s -> mul s + inc.
+struct Jump {
+    uint64_t mul = 1, inc = 0;
+    constexpr uint64_t apply(uint64_t s) const { return s * mul + inc; }
+    constexpr Jump then(Jump next) const { return {next.mul * mul, next.mul * inc + next.inc}; }
+    // This jump made `times` times over, by squaring.
+    constexpr Jump power(int times) const {
+        Jump result, square = *this;
+        for (; times > 0; times >>= 1, square = square.then(square))
+            if (times & 1) result = result.then(square);
+        return result;
+    }
+};
+
+constexpr Jump makeJump(int n) {
+    Jump j;
+    for (int i = 0; i < n; ++i) j = {j.mul * kMultiplier, j.inc * kMultiplier + kIncrement};
+    return j;
+}
+
+inline constexpr int kJumps = 32;
+inline constexpr std::array<Jump, kJumps> kJumpTable = [] {
+    std::array<Jump, kJumps> t{};
+    for (int n = 0; n < kJumps; ++n) t[static_cast<size_t>(n)] = makeJump(n);
+    return t;
+}();
+
+inline Jump jump(int n) { return n >= 0 && n < kJumps ? kJumpTable[static_cast<size_t>(n)] : makeJump(n); }
+
+}  // namespace pcg
 
 // A small, fast generator for a stream of its own (PCG32, XSH-RR output).
 class Pcg32 {
@@ -57,6 +96,42 @@ public:
         state_ = even;
     }
 
+    // The next per * count next() values laid out by column: value j * per + k (the k-th draw
+    // of the j-th group) goes to out[k * stride + j], for the rows k set in `rows` (the others
+    // are passed over). Each row is a chain of its own stepping `per` states at a time, four
+    // rows side by side. signedUnitOf() makes them the same floats as signedUnit().
+    void nextColumns(uint32_t* out, int stride, int per, int count, uint32_t rows = ~uint32_t{0}) {
+        if (per <= 0 || count <= 0) return;
+        const pcg::Jump step = pcg::jump(per);
+        int wanted[32], n = 0;
+        for (int k = 0; k < per && k < 32; ++k)
+            if (rows >> k & 1) wanted[n++] = k;
+        auto row = [&](int k) { return out + static_cast<std::ptrdiff_t>(k) * stride; };
+        // In fours; a last short group repeats its last row, which is written again alike.
+        for (int g = 0; g < n; g += 4) {
+            const int k0 = wanted[g], k1 = wanted[std::min(g + 1, n - 1)];
+            const int k2 = wanted[std::min(g + 2, n - 1)], k3 = wanted[std::min(g + 3, n - 1)];
+            uint64_t s0 = pcg::jump(k0).apply(state_), s1 = pcg::jump(k1).apply(state_);
+            uint64_t s2 = pcg::jump(k2).apply(state_), s3 = pcg::jump(k3).apply(state_);
+            uint32_t *o0 = row(k0), *o1 = row(k1), *o2 = row(k2), *o3 = row(k3);
+            for (int j = 0; j < count; ++j) {
+                o0[j] = output(s0);
+                o1[j] = output(s1);
+                o2[j] = output(s2);
+                o3[j] = output(s3);
+                s0 = step.apply(s0);
+                s1 = step.apply(s1);
+                s2 = step.apply(s2);
+                s3 = step.apply(s3);
+            }
+        }
+        state_ = step.power(count).apply(state_);
+    }
+    // What signedUnit() makes of a next() value: the top 24 bits, scaled to [-1, 1). The two
+    // scalings of toUnit(bits) * 2 - 1 are exact powers of two, so one does; the shifted bits
+    // fit an int, which the vector conversions take.
+    static float signedUnitOf(uint32_t bits) { return static_cast<float>(static_cast<int32_t>(bits >> 8)) * 0x1p-23f - 1.0f; }
+
 private:
     static uint32_t output(uint64_t old) {
         auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
@@ -64,9 +139,9 @@ private:
         return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
     }
     static float toUnit(uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-24f; }
-    static float toSignedUnit(uint32_t bits) { return toUnit(bits) * 2.0f - 1.0f; }
-    static constexpr uint64_t kMultiplier = 6364136223846793005ULL;
-    static constexpr uint64_t kIncrement = 1442695040888963407ULL;
+    static float toSignedUnit(uint32_t bits) { return signedUnitOf(bits); }
+    static constexpr uint64_t kMultiplier = pcg::kMultiplier;
+    static constexpr uint64_t kIncrement = pcg::kIncrement;
     // Two steps at once: s -> m(m s + c) + c.
     static constexpr uint64_t kMultiplier2 = kMultiplier * kMultiplier;
     static constexpr uint64_t kIncrement2 = kMultiplier * kIncrement + kIncrement;

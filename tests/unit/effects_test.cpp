@@ -1,4 +1,5 @@
 // Progress timer, particle systems, draw node and grid effects.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -217,7 +218,7 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     EXPECT_NE(snapshot(ps), a);
 }
 
-// A birth takes its draws in one batch from two interleaved chains: the same values in the same
+// A birth takes its draws in one batch from interleaved chains: the same values in the same
 // order as one draw at a time, and the stream goes on from the same place, odd counts included.
 TEST(Pcg32Test, BatchedDrawsAreTheOneAtATimeStream) {
     for (int n : {0, 1, 2, 3, 15, 18, 19}) {
@@ -227,6 +228,29 @@ TEST(Pcg32Test, BatchedDrawsAreTheOneAtATimeStream) {
         batched.signedUnits(many.data(), n);
         EXPECT_EQ(many, one) << n << " draws";
         EXPECT_EQ(batched.next(), single.next()) << "the draw after " << n;
+    }
+    // A batch of births takes its draws by column: the k-th draw of birth j in row k; rows left
+    // out of the mask are passed over in the stream.
+    struct Case {
+        int per, count;
+        uint32_t rows;
+    };
+    for (auto [per, count, rows] : {Case{1, 1, ~0u}, {3, 5, ~0u}, {4, 1, ~0u}, {6, 9, ~0u}, {15, 7, ~0u}, {18, 25, ~0u},
+                                    {19, 64, ~0u}, {5, 0, ~0u}, {18, 25, 0x10u}, {18, 9, 0x2a0f1u}, {7, 3, 0u}}) {
+        Pcg32 single(0x243f6a8885a308d3ULL + static_cast<uint64_t>(per * 100 + count)), batched = single;
+        const int stride = count + 3;
+        std::vector<float> one(static_cast<size_t>(per * stride)), many(one.size());
+        std::vector<uint32_t> bits(one.size());
+        for (int j = 0; j < count; ++j)
+            for (int k = 0; k < per; ++k) one[static_cast<size_t>(k * stride + j)] = single.signedUnit();
+        batched.nextColumns(bits.data(), stride, per, count, rows);
+        std::transform(bits.begin(), bits.end(), many.begin(), Pcg32::signedUnitOf);
+        for (size_t i = 0; i < one.size(); ++i) {
+            const int k = static_cast<int>(i) / stride, j = static_cast<int>(i) % stride;
+            if (j >= count || !(rows >> k & 1)) many[i] = one[i] = 0;  // between the rows, or passed over
+        }
+        EXPECT_EQ(many, one) << per << " draws a birth, " << count << " births, rows " << rows;
+        EXPECT_EQ(batched.next(), single.next()) << "the draw after " << per << " x " << count;
     }
 }
 
@@ -364,6 +388,56 @@ TEST_F(ParticleTest, PoolNeverHoldsMoreThanTheTotal) {
     EXPECT_EQ(ps->getParticleCount(), 10);
     frame();
     EXPECT_EQ(ps->getParticleCount(), 10);
+}
+
+// A particle whose time ran out takes the last live one in its place, and a dead one pulled in
+// from the end is passed over for the next: the drawing order follows from the lives alone.
+// Sizes, set once at birth and all different, tell the particles apart.
+TEST_F(ParticleTest, TheLastLiveParticleTakesTheDeadOnesPlace) {
+    RandomEngine::seed(99);
+    auto* ps = ParticleSystem::createWithTotalParticles(300);
+    ps->setEmissionRate(300 / 0.05f);
+    ps->setDuration(0.05f);
+    ps->setLife(0.3f);
+    ps->setLifeVar(0.3f);
+    ps->setStartSize(100);
+    ps->setStartSizeVar(99);
+    ps->setStartColorVar(Color4F(0.5f, 0.5f, 0.5f, 0));
+    scene->addChild(ps);
+    frames(3);
+    ASSERT_GT(ps->getParticleCount(), 200);
+    int sawDeaths = 0;
+    while (ps->getParticleCount() > 0) {
+        const int n = ps->getParticleCount();
+        std::vector<float> size, life, red;
+        for (int i = 0; i < n; ++i) {
+            const Particle& p = ps->getParticles()[i];
+            size.push_back(p.size);
+            life.push_back(p.timeToLive - 1.0f / 60);
+            red.push_back(p.color.r);
+        }
+        // the rule, one particle at a time
+        std::vector<size_t> order(static_cast<size_t>(n));
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        for (size_t i = 0; i < order.size();) {
+            if (life[order[i]] > 0) {
+                ++i;
+                continue;
+            }
+            order[i] = order.back();
+            order.pop_back();
+        }
+        frame();
+        ASSERT_EQ(ps->getParticleCount(), static_cast<int>(order.size()));
+        sawDeaths += n - ps->getParticleCount();
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Particle& p = ps->getParticles()[i];
+            ASSERT_EQ(p.size, size[order[i]]) << "slot " << i;
+            ASSERT_EQ(p.timeToLive, life[order[i]]) << "slot " << i;
+            ASSERT_GE(p.color.r, red[order[i]]) << "slot " << i << ": its colour went with another particle";
+        }
+    }
+    EXPECT_GT(sawDeaths, 200);
 }
 
 TEST_F(ParticleTest, RadiusModeFollowsTheRadiusOverTheLife) {
