@@ -506,11 +506,16 @@ public:
     double advance(double dt) override { return advanceSequence(dt); }
     // The common frame of a repeat: the running member is a plain interval that a step of dt
     // leaves running. stepOn() then steps the sequence and that member.
-    bool goesOnAfter(double dt) const { return !done_ && plain_ && plain_->goesOnAfter(dt); }
-    void stepOn(double dt) {
-        elapsed_ += dt;
-        plain_->goOn(dt, [](ActionInterval* x, float t) { applyLeaf(x, t); });
+    // `p` is what the caller expects to be running (a hint it kept: read through it, the
+    // member's fields need not wait for this sequence's).
+    bool goesOnAfter(const ActionInterval* p, double dt) const {
+        return !done_ && plain_ == p && p && p->goesOnAfter(dt);
     }
+    void stepOn(ActionInterval* p, double dt) {
+        elapsed_ += dt;
+        p->goOn(dt, [](ActionInterval* x, float t) { applyLeaf(x, t); });
+    }
+    ActionInterval* runningPlain() const { return plain_; }
     // advance() without the virtual hops, for a repeat of a sequence.
     double advanceSequence(double dt) {
         if (done_) return dt;
@@ -600,15 +605,19 @@ public:
     // advance() for a sequence inside, inline for the manager's loop.
     double advanceSequence(double dt) {
         if (!target_) return -1;
-        if (sequence_->goesOnAfter(dt)) {
+        ActionInterval* p = running_;
+        if (sequence_->goesOnAfter(p, dt)) {
             elapsed_ += dt;
-            sequence_->stepOn(dt);
+            sequence_->stepOn(p, dt);
             return -1;
         }
         elapsed_ += dt;
         double r = sequence_->advanceSequence(dt);
+        running_ = sequence_->runningPlain();
         if (!target_ || r < 0) return -1;
-        return again(r, dt);
+        r = again(r, dt);
+        running_ = sequence_->runningPlain();
+        return r;
     }
     void update(float) override {}
     RepeatForever() { plainInterval_ = false; }
@@ -620,6 +629,9 @@ private:
     // A pass ended with r of the frame's `left` seconds to spare: starts the next ones.
     double again(double r, double left);
     Sequence* sequence_ = nullptr;  // the inner action when it is exactly a Sequence
+    // The sequence's running plain member when last seen (checked before use, never read
+    // through unless it still is).
+    ActionInterval* running_ = nullptr;
 };
 
 // Runs an action with its time scaled (2 plays it twice as fast; 0 holds it).
