@@ -167,16 +167,18 @@ constexpr size_t kAheadElement = 6, kAheadAction = 3;
 
 void ActionManager::update(float dt) {
     updating_ = true;
+    const double step = dt;
     // Elements and actions added during the update join the next frame. Elements are not
-    // freed before the sweep, but a slot array may grow under a call: slots are read afresh.
-    size_t n = elements_.size();
+    // freed before the sweep, but the element list and a slot array may grow under a call:
+    // both are read afresh.
+    const size_t n = elements_.size();
     for (size_t i = 0; i < n; ++i) {
         // Each target's actions are a chain of loads from other blocks: ask for the next
-        // targets' blocks ahead (a hint only, read from blocks that are alive now).
-        if (i + kAheadElement < n) __builtin_prefetch(elements_[i + kAheadElement]);
+        // targets' blocks ahead (a hint only: an element in the list has a first slot, null
+        // or a live action).
         if (i + kAheadAction < n) {
-            const Element* ahead = elements_[i + kAheadAction];
-            if (ahead->count != 0) __builtin_prefetch(ahead->slots[0]);
+            __builtin_prefetch(elements_[i + kAheadAction]->slots[0]);
+            if (i + kAheadElement < n) __builtin_prefetch(elements_[i + kAheadElement]);
         }
         Element* e = elements_[i];
         if (e->paused) continue;
@@ -186,8 +188,8 @@ void ActionManager::update(float dt) {
             if (!a) continue;
             // The action may be removed by what it does: releaseRemoved() keeps it alive.
             advancing_ = a;
-            if (a->isForeverSequence()) static_cast<RepeatForever*>(a)->advanceSequence(dt);
-            else a->advance(dt);
+            if (a->isForeverSequence()) static_cast<RepeatForever*>(a)->advanceSequence(step);
+            else a->advance(step);
             advancing_ = nullptr;
             if (advancingDrops_ != 0) {
                 for (; advancingDrops_ != 0; --advancingDrops_) a->release();

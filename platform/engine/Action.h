@@ -46,6 +46,10 @@ public:
     bool isPlainInterval() const { return plainInterval_; }
     // A RepeatForever of exactly a Sequence: the manager steps it without a virtual call.
     bool isForeverSequence() const { return foreverSequence_; }
+    // The common leaves (moves, scales, fades, turns, delays, eases) name their kind, and
+    // composites apply them without a virtual call: their update() is final.
+    enum class Leaf : uint8_t { None, MoveBy, MoveTo, ScaleTo, ScaleBy, FadeTo, RotateTo, RotateBy, Delay, Ease };
+    Leaf leafKind() const { return leaf_; }
 
 protected:
     Action() = default;
@@ -55,6 +59,7 @@ protected:
     bool done_ = false;
     bool plainInterval_ = false;  // set by ActionInterval, cleared again by every interval that overrides advance()
     bool foreverSequence_ = false;  // set by RepeatForever
+    Leaf leaf_ = Leaf::None;  // set by the leaf's constructor
 };
 
 class FiniteTimeAction : public Action {
@@ -79,14 +84,26 @@ public:
     ActionInterval* reverse() const override { return nullptr; }
     // advance() without the virtual call, for composites stepping a plain interval member.
     double advanceInterval(double dt) {
+        return advanceWith(dt, [](ActionInterval* a, float t) { a->update(t); });
+    }
+    // True when a step of dt leaves it running: the common frame, which goOn() then steps.
+    bool goesOnAfter(double dt) const { return !done_ && !(elapsed_ + dt + kTimeEpsilon >= duration_); }
+    template <class Apply>
+    void goOn(double dt, Apply apply) {
+        elapsed_ += dt;
+        apply(this, static_cast<float>(elapsed_ / duration_));
+    }
+    // The same with `apply(this, t)` in place of update(t) (a leaf's own update, inlined).
+    template <class Apply>
+    double advanceWith(double dt, Apply apply) {
         if (done_) return dt;
         elapsed_ += dt;
         if (elapsed_ + kTimeEpsilon >= duration_) {
-            update(1.0f);
+            apply(this, 1.0f);
             done_ = true;
             return elapsed_ > duration_ ? elapsed_ - duration_ : 0.0;
         }
-        update(static_cast<float>(elapsed_ / duration_));
+        apply(this, static_cast<float>(elapsed_ / duration_));
         return -1;
     }
 

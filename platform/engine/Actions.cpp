@@ -12,31 +12,9 @@
 
 namespace eng {
 
-namespace {
-
-// Lands exactly on b at t == 1; eased values beyond 1 before the end still extrapolate.
-float lerp(float a, float b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
-Vec2 lerp(Vec2 a, Vec2 b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
-
-// std::clamp(std::lround(v), 0, 255) without the library call: v + 0.5 is exact in double,
-// so truncating it rounds halves away from zero as lround does. NaN, and values past a long
-// (which lround turns into LONG_MIN), give 0 both ways.
-uint8_t toByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return v < 0x1p63f ? 255 : 0;
-    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
-}
-
-// One step of a "By" action: folds in whatever else changed the value since the last step,
-// then puts this action's offset on top. Returns the value to set.
-template <class V>
-V stack(V& start, V& prev, V current, V offset) {
-    start += current - prev;
-    prev = start + offset;
-    return prev;
-}
-
-}  // namespace
+using actionmath::lerp;
+using actionmath::stack;
+using actionmath::toByte;
 
 // --- FrameAnimation
 
@@ -123,9 +101,6 @@ void MoveBy::startWithTarget(Node* target) {
     start_ = prev_ = target->getPosition();
 }
 
-void MoveBy::update(float t) {
-    if (target_) target_->setPosition(stack(start_, prev_, target_->getPosition(), delta_ * t));
-}
 
 MoveTo* MoveTo::create(double duration, const Vec2& position) { return makeAutoreleased<MoveTo>(duration, position); }
 
@@ -141,9 +116,6 @@ void MoveTo::startWithTarget(Node* target) {
     start_ = target->getPosition();
 }
 
-void MoveTo::update(float t) {
-    if (target_) target_->setPosition(lerp(start_, end_, t));
-}
 
 // --- JumpBy / JumpTo
 
@@ -272,11 +244,6 @@ void ScaleTo::startWithTarget(Node* target) {
     start_ = {target->getScaleX(), target->getScaleY()};
 }
 
-void ScaleTo::update(float t) {
-    if (!target_) return;
-    target_->setScaleX(lerp(start_.x, end_.x, t));
-    target_->setScaleY(lerp(start_.y, end_.y, t));
-}
 
 ScaleBy* ScaleBy::create(double duration, float scale) { return makeAutoreleased<ScaleBy>(duration, scale, scale); }
 
@@ -305,12 +272,6 @@ void ScaleBy::startWithTarget(Node* target) {
     delta_ = {start_.x * (factor_.x - 1.0f), start_.y * (factor_.y - 1.0f)};
 }
 
-void ScaleBy::update(float t) {
-    if (!target_) return;
-    Vec2 s = stack(start_, prev_, Vec2(target_->getScaleX(), target_->getScaleY()), delta_ * t);
-    target_->setScaleX(s.x);
-    target_->setScaleY(s.y);
-}
 
 // --- RotateTo / RotateBy
 
@@ -329,9 +290,6 @@ void RotateTo::startWithTarget(Node* target) {
     diff_ = std::remainder(end_ - start_, 360.0f);
 }
 
-void RotateTo::update(float t) {
-    if (target_) target_->setRotation(t == 1.0f ? end_ : start_ + diff_ * t);
-}
 
 RotateBy* RotateBy::create(double duration, float degrees) { return makeAutoreleased<RotateBy>(duration, degrees); }
 
@@ -348,9 +306,6 @@ void RotateBy::startWithTarget(Node* target) {
     start_ = prev_ = target->getRotation();
 }
 
-void RotateBy::update(float t) {
-    if (target_) target_->setRotation(stack(start_, prev_, target_->getRotation(), delta_ * t));
-}
 
 // --- fades
 
@@ -368,9 +323,6 @@ void FadeTo::startWithTarget(Node* target) {
     start_ = target->getOpacity();
 }
 
-void FadeTo::update(float t) {
-    if (target_) target_->setOpacity(toByte(lerp(start_, end_, t)));
-}
 
 FadeIn* FadeIn::create(double duration) { return makeAutoreleased<FadeIn>(duration, uint8_t{255}); }
 FadeIn* FadeIn::clone() const { return create(duration_); }
@@ -662,7 +614,7 @@ double Sequence::step(double dt) {
             a->startWithTarget(target_);
             setRunning(true);
         }
-        double r = a->isPlainInterval() ? static_cast<ActionInterval*>(a)->advanceInterval(left) : a->advance(left);
+        double r = a->isPlainInterval() ? advanceLeaf(static_cast<ActionInterval*>(a), left) : a->advance(left);
         if (stopped() || r < 0) return -1;
         setRunning(false);
         a->stop();
@@ -747,7 +699,7 @@ double Spawn::step(double dt) {
     for (size_t i = 0; i < actions_.size(); ++i) {
         if (!running_[i]) continue;
         FiniteTimeAction* a = actions_[i];
-        double r = a->isPlainInterval() ? static_cast<ActionInterval*>(a)->advanceInterval(dt) : a->advance(dt);
+        double r = a->isPlainInterval() ? advanceLeaf(static_cast<ActionInterval*>(a), dt) : a->advance(dt);
         if (stopped()) return -1;
         if (r < 0) {
             all = false;
@@ -811,7 +763,7 @@ void Repeat::stop() {
 double Repeat::step(double dt) {
     double left = dt;
     while (count_ < times_) {
-        double r = inner_->isPlainInterval() ? static_cast<ActionInterval*>(inner_)->advanceInterval(left)
+        double r = inner_->isPlainInterval() ? advanceLeaf(static_cast<ActionInterval*>(inner_), left)
                                              : inner_->advance(left);
         if (stopped() || r < 0) return -1;
         inner_->stop();

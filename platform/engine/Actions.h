@@ -15,9 +15,37 @@
 #include <vector>
 
 #include "engine/Action.h"
+#include "engine/Ease.h"
+#include "engine/Node.h"
 #include "engine/Types.h"
 
 namespace eng {
+
+namespace actionmath {
+
+// Lands exactly on b at t == 1; eased values beyond 1 before the end still extrapolate.
+inline float lerp(float a, float b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
+inline Vec2 lerp(Vec2 a, Vec2 b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
+
+// std::clamp(std::lround(v), 0, 255) without the library call: v + 0.5 is exact in double,
+// so truncating it rounds halves away from zero as lround does. NaN, and values past a long
+// (which lround turns into LONG_MIN), give 0 both ways.
+inline uint8_t toByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return v < 0x1p63f ? 255 : 0;
+    return static_cast<uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
+}
+
+// One step of a "By" action: folds in whatever else changed the value since the last step,
+// then puts this action's offset on top. Returns the value to set.
+template <class V>
+V stack(V& start, V& prev, V current, V offset) {
+    start += current - prev;
+    prev = start + offset;
+    return prev;
+}
+
+}  // namespace actionmath
 
 class Sprite;
 class SpriteFrame;
@@ -26,12 +54,15 @@ class SpriteFrame;
 
 class MoveBy : public ActionInterval {
 public:
+    MoveBy() { leaf_ = Leaf::MoveBy; }
     static MoveBy* create(double duration, const Vec2& delta);
     bool init(double duration, const Vec2& delta);
     MoveBy* clone() const override;
     MoveBy* reverse() const override;
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {
+        if (target_) target_->setPosition(actionmath::stack(start_, prev_, target_->getPosition(), delta_ * t));
+    }
 
 protected:
     Vec2 delta_, start_, prev_;
@@ -39,11 +70,14 @@ protected:
 
 class MoveTo : public ActionInterval {
 public:
+    MoveTo() { leaf_ = Leaf::MoveTo; }
     static MoveTo* create(double duration, const Vec2& position);
     bool init(double duration, const Vec2& position);
     MoveTo* clone() const override;
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {
+        if (target_) target_->setPosition(actionmath::lerp(start_, end_, t));
+    }
 
 protected:
     Vec2 end_, start_;
@@ -120,12 +154,17 @@ private:
 
 class ScaleTo : public ActionInterval {
 public:
+    ScaleTo() { leaf_ = Leaf::ScaleTo; }
     static ScaleTo* create(double duration, float scale);
     static ScaleTo* create(double duration, float scaleX, float scaleY);
     bool init(double duration, float scaleX, float scaleY);
     ScaleTo* clone() const override;
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {
+        if (!target_) return;
+        target_->setScaleX(actionmath::lerp(start_.x, end_.x, t));
+        target_->setScaleY(actionmath::lerp(start_.y, end_.y, t));
+    }
 
 protected:
     Vec2 end_, start_;  // x and y scales
@@ -135,13 +174,19 @@ protected:
 // change it makes is fixed at start), so concurrent scales never divide by a zero scale.
 class ScaleBy : public ActionInterval {
 public:
+    ScaleBy() { leaf_ = Leaf::ScaleBy; }
     static ScaleBy* create(double duration, float scale);
     static ScaleBy* create(double duration, float scaleX, float scaleY);
     bool init(double duration, float scaleX, float scaleY);
     ScaleBy* clone() const override;
     ScaleBy* reverse() const override;  // null for a zero factor
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {
+        if (!target_) return;
+        Vec2 s = actionmath::stack(start_, prev_, Vec2(target_->getScaleX(), target_->getScaleY()), delta_ * t);
+        target_->setScaleX(s.x);
+        target_->setScaleY(s.y);
+    }
 
 protected:
     Vec2 factor_, delta_, start_, prev_;
@@ -150,11 +195,14 @@ protected:
 // Turns the short way round to the angle (degrees, clockwise) and lands on it exactly.
 class RotateTo : public ActionInterval {
 public:
+    RotateTo() { leaf_ = Leaf::RotateTo; }
     static RotateTo* create(double duration, float degrees);
     bool init(double duration, float degrees);
     RotateTo* clone() const override;
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {
+        if (target_) target_->setRotation(t == 1.0f ? end_ : start_ + diff_ * t);
+    }
 
 protected:
     float end_ = 0, start_ = 0, diff_ = 0;
@@ -162,12 +210,15 @@ protected:
 
 class RotateBy : public ActionInterval {
 public:
+    RotateBy() { leaf_ = Leaf::RotateBy; }
     static RotateBy* create(double duration, float degrees);
     bool init(double duration, float degrees);
     RotateBy* clone() const override;
     RotateBy* reverse() const override;
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {
+        if (target_) target_->setRotation(actionmath::stack(start_, prev_, target_->getRotation(), delta_ * t));
+    }
 
 protected:
     float delta_ = 0, start_ = 0, prev_ = 0;
@@ -177,11 +228,14 @@ protected:
 
 class FadeTo : public ActionInterval {
 public:
+    FadeTo() { leaf_ = Leaf::FadeTo; }
     static FadeTo* create(double duration, uint8_t opacity);
     bool init(double duration, uint8_t opacity);
     FadeTo* clone() const override;
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {
+        if (target_) target_->setOpacity(actionmath::toByte(actionmath::lerp(start_, end_, t)));
+    }
 
 protected:
     uint8_t end_ = 255, start_ = 255;
@@ -250,12 +304,50 @@ protected:
 
 class DelayTime : public ActionInterval {
 public:
+    DelayTime() { leaf_ = Leaf::Delay; }
     static DelayTime* create(double duration);
     bool init(double duration) { return initWithDuration(duration); }
     DelayTime* clone() const override;
     DelayTime* reverse() const override;
-    void update(float) override {}
+    void update(float) final {}
 };
+
+// update(t) of an action, without the virtual call when it is one of the common leaves.
+// Inlined into the steps that call it: the call would cost as much as the leaf.
+[[gnu::always_inline]] inline void applyLeaf(ActionInterval* a, float t) {
+    using L = Action::Leaf;
+    switch (a->leafKind()) {
+        case L::MoveBy: static_cast<MoveBy*>(a)->MoveBy::update(t); return;
+        case L::MoveTo: static_cast<MoveTo*>(a)->MoveTo::update(t); return;
+        case L::ScaleTo: static_cast<ScaleTo*>(a)->ScaleTo::update(t); return;
+        case L::ScaleBy: static_cast<ScaleBy*>(a)->ScaleBy::update(t); return;
+        case L::FadeTo: static_cast<FadeTo*>(a)->FadeTo::update(t); return;
+        case L::RotateTo: static_cast<RotateTo*>(a)->RotateTo::update(t); return;
+        case L::RotateBy: static_cast<RotateBy*>(a)->RotateBy::update(t); return;
+        case L::Delay: return;
+        case L::Ease: {
+            // An ease of a leaf, as ActionEase::update: the curve's value to the inner action.
+            auto* e = static_cast<ActionEase*>(a);
+            ActionInterval* inner = e->getInnerAction();
+            float v = e->valueAt(t);
+            switch (inner->leafKind()) {
+                case L::MoveBy: static_cast<MoveBy*>(inner)->MoveBy::update(v); return;
+                case L::MoveTo: static_cast<MoveTo*>(inner)->MoveTo::update(v); return;
+                case L::ScaleTo: static_cast<ScaleTo*>(inner)->ScaleTo::update(v); return;
+                case L::FadeTo: static_cast<FadeTo*>(inner)->FadeTo::update(v); return;
+                case L::RotateTo: static_cast<RotateTo*>(inner)->RotateTo::update(v); return;
+                default: inner->update(v); return;
+            }
+        }
+        case L::None: break;
+    }
+    a->update(t);
+}
+
+// advanceInterval() with the leaf's update inlined.
+inline double advanceLeaf(ActionInterval* a, double dt) {
+    return a->advanceWith(dt, [](ActionInterval* x, float t) { applyLeaf(x, t); });
+}
 
 // --- frame animation
 
@@ -412,6 +504,18 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     double advance(double dt) override { return advanceSequence(dt); }
+    // The common frame of a repeat: the running member is a plain interval that a step of dt
+    // leaves running. stepOn() then steps the sequence and that member.
+    // `p` is what the caller expects to be running (a hint it kept: read through it, the
+    // member's fields need not wait for this sequence's).
+    bool goesOnAfter(const ActionInterval* p, double dt) const {
+        return !done_ && plain_ == p && p && p->goesOnAfter(dt);
+    }
+    void stepOn(ActionInterval* p, double dt) {
+        elapsed_ += dt;
+        p->goOn(dt, [](ActionInterval* x, float t) { applyLeaf(x, t); });
+    }
+    ActionInterval* runningPlain() const { return plain_; }
     // advance() without the virtual hops, for a repeat of a sequence.
     double advanceSequence(double dt) {
         if (done_) return dt;
@@ -429,7 +533,7 @@ private:
     // The common frame: the running member is a plain interval; it goes on, or it ends and
     // what follows takes the time it left.
     double stepPlain(double dt) {
-        double r = plain_->advanceInterval(dt);
+        double r = advanceLeaf(plain_, dt);
         if (r < 0 || stopped()) return -1;
         return next(r);
     }
@@ -501,10 +605,19 @@ public:
     // advance() for a sequence inside, inline for the manager's loop.
     double advanceSequence(double dt) {
         if (!target_) return -1;
+        ActionInterval* p = running_;
+        if (sequence_->goesOnAfter(p, dt)) {
+            elapsed_ += dt;
+            sequence_->stepOn(p, dt);
+            return -1;
+        }
         elapsed_ += dt;
         double r = sequence_->advanceSequence(dt);
+        running_ = sequence_->runningPlain();
         if (!target_ || r < 0) return -1;
-        return again(r, dt);
+        r = again(r, dt);
+        running_ = sequence_->runningPlain();
+        return r;
     }
     void update(float) override {}
     RepeatForever() { plainInterval_ = false; }
@@ -516,6 +629,9 @@ private:
     // A pass ended with r of the frame's `left` seconds to spare: starts the next ones.
     double again(double r, double left);
     Sequence* sequence_ = nullptr;  // the inner action when it is exactly a Sequence
+    // The sequence's running plain member when last seen (checked before use, never read
+    // through unless it still is).
+    ActionInterval* running_ = nullptr;
 };
 
 // Runs an action with its time scaled (2 plays it twice as fast; 0 holds it).

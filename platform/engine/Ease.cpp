@@ -14,11 +14,6 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 }
 
-float linear(float t) { return t; }
-float sineIn(float t) { return 1.0f - std::cos(t * kPi * 0.5f); }
-float sineOut(float t) { return std::sin(t * kPi * 0.5f); }
-float sineInOut(float t) { return -0.5f * (std::cos(kPi * t) - 1.0f); }
-
 float backIn(float t, float s) { return t * t * ((s + 1.0f) * t - s); }
 
 float backOut(float t, float s) {
@@ -90,11 +85,8 @@ const CurveInfo& info(EaseCurve c) {
     return kCurves[i < std::size(kCurves) ? i : 0];
 }
 
-float apply(EaseCurve c, float t, float param) {
-    // Exact end points whatever the formula's rounding: composites finish on exactly 1.
-    if (t <= 0.0f) return 0.0f;
-    if (t >= 1.0f) return 1.0f;
-    // A switch rather than the table's pointer: the common curves inline into the ease's step.
+float applyOther(EaseCurve c, float t, float param) {
+    // A switch rather than the table's pointer, as in apply().
     switch (c) {
         case C::Linear: return linear(t);
         case C::SineIn: return sineIn(t);
@@ -146,12 +138,5 @@ ActionEase* ActionEase::reverse() const {
     const ease::CurveInfo& ci = ease::info(curve_);
     return create(back, ci.mirror, param_, ci.flip ? !mirrored_ : mirrored_);
 }
-
-float ActionEase::valueAt(float t) const {
-    if (!mirrored_) return ease::apply(curve_, t, param_);
-    return 1.0f - ease::apply(curve_, 1.0f - t, param_);
-}
-
-void ActionEase::update(float t) { inner_->update(valueAt(t)); }
 
 }  // namespace eng

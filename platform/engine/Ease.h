@@ -6,7 +6,9 @@
 // value to a time of its own and only ever moves forward).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "engine/Action.h"
 
@@ -17,10 +19,10 @@ namespace ease {
 inline constexpr float kBackOvershoot = 1.70158f;
 inline constexpr float kElasticPeriod = 0.3f;
 
-float linear(float t);
-float sineIn(float t);
-float sineOut(float t);
-float sineInOut(float t);
+inline float linear(float t) { return t; }
+inline float sineIn(float t) { return 1.0f - std::cos(t * std::numbers::pi_v<float> * 0.5f); }
+inline float sineOut(float t) { return std::sin(t * std::numbers::pi_v<float> * 0.5f); }
+inline float sineInOut(float t) { return -0.5f * (std::cos(std::numbers::pi_v<float> * t) - 1.0f); }
 float backIn(float t, float overshoot = kBackOvershoot);
 float backOut(float t, float overshoot = kBackOvershoot);
 float bounceIn(float t);
@@ -63,8 +65,21 @@ struct CurveInfo {
 };
 
 const CurveInfo& info(EaseCurve c);
+// The curve's value between the end points (out of line: apply() inlines the common curves).
+float applyOther(EaseCurve c, float t, float param);
 // The curve's value, exactly 0 at t <= 0 and exactly 1 at t >= 1.
-float apply(EaseCurve c, float t, float param);
+inline float apply(EaseCurve c, float t, float param) {
+    // Exact end points whatever the formula's rounding: composites finish on exactly 1.
+    if (t <= 0.0f) return 0.0f;
+    if (t >= 1.0f) return 1.0f;
+    switch (c) {
+        case EaseCurve::Linear: return linear(t);
+        case EaseCurve::SineIn: return sineIn(t);
+        case EaseCurve::SineOut: return sineOut(t);
+        case EaseCurve::SineInOut: return sineInOut(t);
+        default: return applyOther(c, t, param);
+    }
+}
 inline float defaultParam(EaseCurve c) { return info(c).defaultParam; }
 
 }  // namespace ease
@@ -72,6 +87,7 @@ inline float defaultParam(EaseCurve c) { return info(c).defaultParam; }
 // An interval action that runs `inner` with its progress bent through a curve.
 class ActionEase : public ActionWrapper<ActionInterval, ActionInterval> {
 public:
+    ActionEase() { leaf_ = Leaf::Ease; }
     // `mirrored` plays the curve backwards in time (1 - f(1 - t)); reverse() uses it for the
     // curves that have no named mirror.
     static ActionEase* create(ActionInterval* inner, EaseCurve curve, float param, bool mirrored = false);
@@ -79,13 +95,16 @@ public:
 
     ActionEase* clone() const override;
     ActionEase* reverse() const override;
-    void update(float t) override;
+    void update(float t) final { inner_->update(valueAt(t)); }
 
     EaseCurve getCurve() const { return curve_; }
     float getParam() const { return param_; }
     bool isMirrored() const { return mirrored_; }
     // The curve's value at t as this ease applies it.
-    float valueAt(float t) const;
+    float valueAt(float t) const {
+        if (!mirrored_) return ease::apply(curve_, t, param_);
+        return 1.0f - ease::apply(curve_, 1.0f - t, param_);
+    }
 
 protected:
     EaseCurve curve_ = EaseCurve::Linear;

@@ -104,17 +104,8 @@ Rect Node::getBoundingBox() const {
 
 // --- look
 
-void Node::setOpacity(uint8_t o) {
-    realOpacity_ = o;
-    uint8_t parentOpacity = 255;
-    if (parent_ && parent_->cascadeOpacity_) parentOpacity = parent_->displayedOpacity_;
-    updateDisplayedOpacity(parentOpacity);
-}
-
-void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
-    displayedOpacity_ = static_cast<uint8_t>(realOpacity_ * parentOpacity / 255);
-    if (cascadeOpacity_)
-        for (Node* c : children_) c->updateDisplayedOpacity(displayedOpacity_);
+void Node::passOpacityOn() {
+    for (Node* c : children_) c->updateDisplayedOpacity(displayedOpacity_);
 }
 
 void Node::setColor(const Color3B& col) {

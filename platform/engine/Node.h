@@ -86,7 +86,12 @@ public:
     virtual void setVisible(bool v) { visible_ = v; }
     uint8_t getOpacity() const { return realOpacity_; }
     uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
-    virtual void setOpacity(uint8_t o);
+    virtual void setOpacity(uint8_t o) {
+        realOpacity_ = o;
+        uint8_t parentOpacity = 255;
+        if (parent_ && parent_->cascadeOpacity_) parentOpacity = parent_->displayedOpacity_;
+        updateDisplayedOpacity(parentOpacity);
+    }
     const Color3B& getColor() const { return realColor_; }
     const Color3B& getDisplayedColor() const { return displayedColor_; }
     virtual void setColor(const Color3B& c);
@@ -94,7 +99,10 @@ public:
     void setCascadeOpacityEnabled(bool v);
     bool isCascadeColorEnabled() const { return cascadeColor_; }
     void setCascadeColorEnabled(bool v);
-    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity) {
+        displayedOpacity_ = static_cast<uint8_t>(realOpacity_ * parentOpacity / 255);
+        if (cascadeOpacity_) passOpacityOn();
+    }
     virtual void updateDisplayedColor(const Color3B& parentColor);
 
     // --- hierarchy
@@ -165,6 +173,7 @@ public:
     virtual std::vector<Node*> getDumpChildren() const { return children_; }
 
 protected:
+    void passOpacityOn();  // the displayed opacity on to the children
     void insertChild(Node* child, int z);
     void detachChild(Node* child, size_t index, bool cleanup);
     void sortChild(Node* child);
