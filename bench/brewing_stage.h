@@ -47,6 +47,18 @@ struct BrewingStage : GameStage<Game> {
         return game->round.state() == BrewingRound::kCooking;
     }
     bool deliverRecipe() const { return until(BrewingRound::kIngredients) && pickIngredients(); }
+    // Drags the potion onto the chosen creature, once the round asks for it.
+    bool givePotion() const {
+        if (!until(BrewingRound::kPotion)) return false;
+        auto* d = eng::Director::getInstance()->getEventDispatcher();
+        eng::Vec2 on = centre(game->chosen()->getBoundingBox());
+        d->touchBegan(1, centre(game->potion->getBoundingBox()));
+        step();
+        d->touchMoved(1, on);
+        step();
+        d->touchEnded(1, on);
+        return true;
+    }
     int bubbles() const {
         int n = 0;
         for (eng::Node* c : game->getChildren())
@@ -79,6 +91,32 @@ void busiestCookingFrame(benchmark::State& state, int firstPlay, ToCooking toCoo
         state.SetIterationTime(windows.slowestMedian(&busiest));
     }
     state.counters["bubbles"] = bubbles[static_cast<size_t>(busiest)];
+}
+
+// A whole seeded play (seed 9, a fresh first play of CustomVar::isFirstPlay[firstPlay]) an
+// iteration, timed from the built scene to the play-again button: `toCooking(stage)` brings it to
+// the cooking, the potion is given, and `answer(stage)` answers each request as soon as it is
+// asked. Each returns whether the play got on.
+template <class Stage, class ToCooking, class Answer>
+void wholeRound(benchmark::State& state, int firstPlay, ToCooking toCooking, Answer answer) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            CustomVar::isFirstPlay[firstPlay] = true;
+            Stage stage(9);
+            state.ResumeTiming();
+            bool ok = toCooking(stage) && stage.givePotion();
+            for (int k = 0; ok && k < BrewingRound::kRequestsPerPlay; ++k)
+                ok = stage.until(BrewingRound::kRequest) && answer(stage);
+            for (int n = 0; ok && n < 12 * 60 && !stage.game->playAgainButton; ++n) Stage::step();
+            state.PauseTiming();
+            if (!ok || !stage.game->playAgainButton) {
+                state.SkipWithError("the play did not reach its end");
+                break;
+            }
+        }
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace bench

@@ -29,60 +29,38 @@ void BM_WaterParkBusiestCookingFrame(benchmark::State& state) {
 BENCHMARK(BM_WaterParkBusiestCookingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2);
 
 void BM_WaterParkWholeRound(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            CustomVar::isFirstPlay[1] = true;
-            Stage stage(9);
+    bench::wholeRound<Stage>(
+        state, 1,
+        [](Stage& stage) {
+            if (!stage.choose(2)) return false;
+            Stage::frames(150);
+            return stage.pickIngredients();
+        },
+        [](Stage& stage) {
             Park* g = stage.game;
-            state.ResumeTiming();
-            bool ok = stage.choose(2);
-            if (ok) Stage::frames(150);
-            ok = ok && stage.pickIngredients() && stage.until(Round::kPotion);
             auto* d = Director::getInstance()->getEventDispatcher();
-            if (ok) {
-                Vec2 on = Stage::centre(g->chosen()->getBoundingBox());
-                d->touchBegan(1, Stage::centre(g->potion->getBoundingBox()));
-                Stage::step();
-                d->touchMoved(1, on);
-                Stage::step();
-                d->touchEnded(1, on);
-            }
-            for (int k = 0; ok && k < Round::kRequestsPerPlay; ++k) {
-                ok = stage.until(Round::kRequest);
-                if (!ok) break;
-                if (g->round.weatherNeed == Round::kSun || g->cloudsMerged) {
-                    // A finger on the sun or the thunder cloud for a few frames.
-                    Vec2 at = Stage::centre(g->responderFor(g->round.weatherNeed)->getBoundingBox());
-                    d->touchBegan(2, at);
-                    Stage::frames(3);
-                    d->touchEnded(2, at);
-                    Stage::step();
-                    ok = g->round.state() != Round::kRequest;
-                    continue;
-                }
-                // Push the first cloud into the second, a few points a frame, until they merge.
-                Vec2 at = Stage::centre(g->clouds[0]->getBoundingBox());
-                const float dx = g->clouds[1]->getPositionX() > g->clouds[0]->getPositionX() ? 8.0f : -8.0f;
+            if (g->round.weatherNeed == Round::kSun || g->cloudsMerged) {
+                // A finger on the sun or the thunder cloud for a few frames.
+                Vec2 at = Stage::centre(g->responderFor(g->round.weatherNeed)->getBoundingBox());
                 d->touchBegan(2, at);
-                Stage::step();
-                for (int n = 0; n < 120 && !g->cloudsMerged; ++n) {
-                    at.x += dx;
-                    d->touchMoved(2, at);
-                    Stage::step();
-                }
+                Stage::frames(3);
                 d->touchEnded(2, at);
-                ok = g->cloudsMerged;
+                Stage::step();
+                return g->round.state() != Round::kRequest;
             }
-            for (int n = 0; ok && n < 12 * 60 && !g->playAgainButton; ++n) Stage::step();
-            state.PauseTiming();
-            if (!ok || !g->playAgainButton) {
-                state.SkipWithError("the play did not reach its end");
-                break;
+            // Push the first cloud into the second, a few points a frame, until they merge.
+            Vec2 at = Stage::centre(g->clouds[0]->getBoundingBox());
+            const float dx = g->clouds[1]->getPositionX() > g->clouds[0]->getPositionX() ? 8.0f : -8.0f;
+            d->touchBegan(2, at);
+            Stage::step();
+            for (int n = 0; n < 120 && !g->cloudsMerged; ++n) {
+                at.x += dx;
+                d->touchMoved(2, at);
+                Stage::step();
             }
-        }
-        state.ResumeTiming();
-    }
+            d->touchEnded(2, at);
+            return g->cloudsMerged;
+        });
 }
 BENCHMARK(BM_WaterParkWholeRound)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "engine/Sprite.h"
 #include "frame_fixture.h"
 #include "games/BrewingScene.h"
+#include "services/CustomVar.h"
 #include "spine/SkeletonAnimation.h"
 
 namespace brewing {
@@ -24,6 +25,21 @@ template <class Game>
 class SceneTest : public GameSceneTest {
 protected:
     using Round = BrewingRound;
+
+    // Both games' first plays, the play-again target and the result panel as a fresh run has them.
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        freshPlays();
+    }
+    void TearDown() override {
+        freshPlays();
+        GameSceneTest::TearDown();
+    }
+    static void freshPlays() {
+        CustomVar::isFirstPlay[0] = CustomVar::isFirstPlay[1] = true;
+        CustomVar::replayTo = 0;
+        CustomVar::dis = nullptr;
+    }
 
     Game* start() {
         director()->replaceScene(Game::scene());

@@ -28,14 +28,6 @@ protected:
     void SetUp() override {
         Base::SetUp();
         eng::RandomEngine::seed(11);
-        CustomVar::isFirstPlay[0] = CustomVar::isFirstPlay[1] = true;
-        CustomVar::replayTo = 0;
-        CustomVar::dis = nullptr;
-    }
-    void TearDown() override {
-        CustomVar::isFirstPlay[0] = CustomVar::isFirstPlay[1] = true;
-        CustomVar::dis = nullptr;
-        Base::TearDown();
     }
     static void deliverRecipe(Game* g) {
         Base::run(2.5);  // the panel is in

@@ -31,11 +31,6 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         eng::RandomEngine::seed(7);
-        CustomVar::isFirstPlay[0] = true;
-    }
-    void TearDown() override {
-        CustomVar::isFirstPlay[0] = true;
-        SceneTest::TearDown();
     }
 
     static Vec2 creatureSpot(Garden* g, int n) { return centre(g->creatures[static_cast<size_t>(n)]->getBoundingBox()); }

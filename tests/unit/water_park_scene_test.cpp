@@ -34,14 +34,6 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         eng::RandomEngine::seed(11);
-        CustomVar::isFirstPlay[0] = CustomVar::isFirstPlay[1] = true;
-        CustomVar::replayTo = 0;
-        CustomVar::dis = nullptr;
-    }
-    void TearDown() override {
-        CustomVar::isFirstPlay[0] = CustomVar::isFirstPlay[1] = true;
-        CustomVar::dis = nullptr;
-        SceneTest::TearDown();
     }
 
     // A finger on a point for a few frames.

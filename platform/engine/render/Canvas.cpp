@@ -165,6 +165,33 @@ void Canvas::fillPolygon(const Vec2* pts, int n, SDL_Color c) {
     SDL_RenderGeometry(r_, nullptr, v.data(), n, idx.data(), static_cast<int>(idx.size()));
 }
 
+namespace {
+
+// The software rasteriser's fixed-point texture mapping drifts on big triangles: a triangle
+// with an edge longer than this is cut into four (to a depth of 8), and `emit(p, uv)` gets each
+// piece, in order.
+constexpr float kMaxEdge = 96;
+
+template <class Emit>
+void splitTriangle(const Vec2* p, const Vec2* uv, int depth, Emit&& emit) {
+    float longest = std::max({(p[1] - p[0]).length(), (p[2] - p[1]).length(), (p[0] - p[2]).length()});
+    if (longest > kMaxEdge && depth < 8) {
+        Vec2 m[3] = {(p[0] + p[1]) * 0.5f, (p[1] + p[2]) * 0.5f, (p[2] + p[0]) * 0.5f};
+        Vec2 mu[3] = {(uv[0] + uv[1]) * 0.5f, (uv[1] + uv[2]) * 0.5f, (uv[2] + uv[0]) * 0.5f};
+        Vec2 a[3] = {p[0], m[0], m[2]}, au[3] = {uv[0], mu[0], mu[2]};
+        Vec2 b[3] = {m[0], p[1], m[1]}, bu[3] = {mu[0], uv[1], mu[1]};
+        Vec2 d[3] = {m[2], m[1], p[2]}, du[3] = {mu[2], mu[1], uv[2]};
+        splitTriangle(a, au, depth + 1, emit);
+        splitTriangle(b, bu, depth + 1, emit);
+        splitTriangle(d, du, depth + 1, emit);
+        splitTriangle(m, mu, depth + 1, emit);
+        return;
+    }
+    emit(p, uv);
+}
+
+}  // namespace
+
 void Canvas::texturedPolygon(SDL_Texture* tex, const Vec2* pts, const Vec2* uvs, int n, SDL_Color c,
                              SDL_BlendMode mode) {
     if (!tex || n < 3 || c.a == 0 || !drawablePoints(pts, n) || !drawablePoints(uvs, n, kMaxTextureCoordinate)) return;
@@ -172,7 +199,11 @@ void Canvas::texturedPolygon(SDL_Texture* tex, const Vec2* pts, const Vec2* uvs,
     if (n == 4 && copyRect(tex, pts, uvs, c, mode)) return;
     for (int i = 1; i + 1 < n; ++i) {
         Vec2 p[3] = {pts[0], pts[i], pts[i + 1]}, uv[3] = {uvs[0], uvs[i], uvs[i + 1]};
-        triangle(tex, p, uv, c, 0);
+        splitTriangle(p, uv, 0, [&](const Vec2* q, const Vec2* quv) {
+            SDL_Vertex v[3];
+            for (int k = 0; k < 3; ++k) v[k] = SDL_Vertex{{q[k].x, q[k].y}, c, {quv[k].x, quv[k].y}};
+            SDL_RenderGeometry(r_, tex, v, 3, nullptr, 0);
+        });
     }
 }
 
@@ -222,51 +253,15 @@ bool Canvas::copyRect(SDL_Texture* tex, const Vec2* p, const Vec2* uv, SDL_Color
     return true;
 }
 
-void Canvas::triangle(SDL_Texture* tex, const Vec2* p, const Vec2* uv, SDL_Color c, int depth) {
-    // The software rasteriser's fixed-point texture mapping drifts on big triangles.
-    constexpr float kMaxEdge = 96;
-    float longest = std::max({(p[1] - p[0]).length(), (p[2] - p[1]).length(), (p[0] - p[2]).length()});
-    if (longest > kMaxEdge && depth < 8) {
-        Vec2 m[3] = {(p[0] + p[1]) * 0.5f, (p[1] + p[2]) * 0.5f, (p[2] + p[0]) * 0.5f};
-        Vec2 mu[3] = {(uv[0] + uv[1]) * 0.5f, (uv[1] + uv[2]) * 0.5f, (uv[2] + uv[0]) * 0.5f};
-        Vec2 a[3] = {p[0], m[0], m[2]}, au[3] = {uv[0], mu[0], mu[2]};
-        Vec2 b[3] = {m[0], p[1], m[1]}, bu[3] = {mu[0], uv[1], mu[1]};
-        Vec2 d[3] = {m[2], m[1], p[2]}, du[3] = {mu[2], mu[1], uv[2]};
-        triangle(tex, a, au, c, depth + 1);
-        triangle(tex, b, bu, c, depth + 1);
-        triangle(tex, d, du, c, depth + 1);
-        triangle(tex, m, mu, c, depth + 1);
-        return;
-    }
-    SDL_Vertex v[3];
-    for (int i = 0; i < 3; ++i) v[i] = SDL_Vertex{{p[i].x, p[i].y}, c, {uv[i].x, uv[i].y}};
-    SDL_RenderGeometry(r_, tex, v, 3, nullptr, 0);
-}
-
-void Canvas::splitInto(std::vector<SDL_Vertex>& out, const Vec2* p, const Vec2* uv, SDL_Color c, int depth) {
-    constexpr float kMaxEdge = 96;  // as in triangle()
-    float longest = std::max({(p[1] - p[0]).length(), (p[2] - p[1]).length(), (p[0] - p[2]).length()});
-    if (longest > kMaxEdge && depth < 8) {
-        Vec2 m[3] = {(p[0] + p[1]) * 0.5f, (p[1] + p[2]) * 0.5f, (p[2] + p[0]) * 0.5f};
-        Vec2 mu[3] = {(uv[0] + uv[1]) * 0.5f, (uv[1] + uv[2]) * 0.5f, (uv[2] + uv[0]) * 0.5f};
-        Vec2 a[3] = {p[0], m[0], m[2]}, au[3] = {uv[0], mu[0], mu[2]};
-        Vec2 b[3] = {m[0], p[1], m[1]}, bu[3] = {mu[0], uv[1], mu[1]};
-        Vec2 d[3] = {m[2], m[1], p[2]}, du[3] = {mu[2], mu[1], uv[2]};
-        splitInto(out, a, au, c, depth + 1);
-        splitInto(out, b, bu, c, depth + 1);
-        splitInto(out, d, du, c, depth + 1);
-        splitInto(out, m, mu, c, depth + 1);
-        return;
-    }
-    for (int i = 0; i < 3; ++i) out.push_back(SDL_Vertex{{p[i].x, p[i].y}, c, {uv[i].x, uv[i].y}});
-}
-
 void Canvas::texturedTriangles(SDL_Texture* tex, const Vec2* pts, const Vec2* uvs, int n, SDL_Color c,
                                SDL_BlendMode mode) {
     if (!tex || n < 3 || c.a == 0 || !drawablePoints(pts, n) || !drawablePoints(uvs, n, kMaxTextureCoordinate)) return;
     SDL_SetTextureBlendMode(tex, mode);
     batch_.clear();
-    for (int i = 0; i + 2 < n; i += 3) splitInto(batch_, pts + i, uvs + i, c, 0);
+    for (int i = 0; i + 2 < n; i += 3)
+        splitTriangle(pts + i, uvs + i, 0, [&](const Vec2* q, const Vec2* quv) {
+            for (int k = 0; k < 3; ++k) batch_.push_back(SDL_Vertex{{q[k].x, q[k].y}, c, {quv[k].x, quv[k].y}});
+        });
     if (!batch_.empty()) SDL_RenderGeometry(r_, tex, batch_.data(), static_cast<int>(batch_.size()), nullptr, 0);
 }
 

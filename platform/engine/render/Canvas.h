@@ -96,8 +96,6 @@ public:
 
 private:
     bool copyRect(SDL_Texture* tex, const Vec2* p, const Vec2* uv, SDL_Color c, SDL_BlendMode mode);
-    void triangle(SDL_Texture* tex, const Vec2* p, const Vec2* uv, SDL_Color c, int depth);
-    void splitInto(std::vector<SDL_Vertex>& out, const Vec2* p, const Vec2* uv, SDL_Color c, int depth);
     std::vector<SDL_Vertex> batch_;
 
     SDL_Renderer* r_;
